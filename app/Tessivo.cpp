@@ -1,0 +1,19 @@
+// Tessivo: a lab for customised hints.
+#include "UnitFormTessivo.h"
+
+#include "vcl/Application.h"
+
+#include <exception>
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    try {
+        Application->Initialize();
+        Application->CreateForm(FormTessivo);
+        return Application->Run();
+    } catch (const std::exception& exception) {
+        Application->ShowException(exception);
+        return 1;
+    }
+}

@@ -1,0 +1,86 @@
+#include "UnitGraphicHintWindow.h"
+
+#include "vcl/Application.h"
+#include "vcl/Bitmap.h"
+#include "vcl/SysUtils.h"
+#include "vcl/WinApi.h"
+
+namespace {
+
+// The strip down the left edge, and where the text starts to the right of it.
+constexpr int StripWidth = 18;
+constexpr int PictureLeft = 2;
+constexpr int TextLeft = 20;
+// The window is larger than the text's measure by the strip and a margin.
+constexpr int ExtraWidth = 20;
+constexpr int ExtraHeight = 14;
+
+TRect VirtualDesktop()
+{
+    return Bounds(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+std::string HintPictureFileName()
+{
+    return ExtractFilePath(Application->ExeName()) + "hint.bmp";
+}
+
+} // namespace
+
+TRect KeepOnDesktop(TRect Rect, const TRect& Desktop)
+{
+    const int width = Rect.Width();
+    const int height = Rect.Height();
+    // The limits are the desktop's far edges, so that a desktop that does
+    // not start at 0, 0 (a monitor left of or above the primary one) keeps
+    // hints on it too.
+    if (Rect.Top + height > Desktop.Bottom)
+        Rect.Top = Desktop.Bottom - height;
+    if (Rect.Left + width > Desktop.Right)
+        Rect.Left = Desktop.Right - width;
+    if (Rect.Left < Desktop.Left)
+        Rect.Left = Desktop.Left;
+    if (Rect.Top < Desktop.Top)
+        Rect.Top = Desktop.Top;
+    return Bounds(Rect.Left, Rect.Top, width, height);
+}
+
+TGraphicHintWindow::TGraphicHintWindow(TComponent* AOwner) : THintWindow(AOwner)
+{
+    Canvas().Font.Name = "Arial";
+    Canvas().Font.Style.insert(fsBold);
+    Canvas().Font.Color = clBlack;
+}
+
+void TGraphicHintWindow::ActivateHint(TRect Rect, const std::string& AHint)
+{
+    SetCaption(AHint);
+    Rect.Bottom += ExtraHeight;
+    Rect.Right += ExtraWidth;
+    SetBoundsRect(Rect);
+    const TRect placed = KeepOnDesktop(Rect, VirtualDesktop());
+    SetWindowPos(Handle(), HWND_TOPMOST, placed.Left, placed.Top, Width(), Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void TGraphicHintWindow::Paint()
+{
+    const int height = ClientHeight();
+    {
+        // The picture is read afresh at every paint, so that a file replaced
+        // on disk shows at once, and freed before the paint ends.
+        TBitmap bitmap;
+        bitmap.LoadFromFile(HintPictureFileName());
+        Canvas().Brush.Style = bsSolid;
+        Canvas().Brush.Color = clSilver;
+        Canvas().Pen.Color = clGray;
+        Canvas().Rectangle(0, 0, StripWidth, height + 1);
+        Canvas().Draw(PictureLeft, height / 2 - bitmap.Height() / 2, bitmap);
+    }
+    // Whatever colour the hint manager gave, the hint ends up on white: the
+    // change repaints the window with a white background.
+    SetColor(clWhite);
+    Canvas().Brush.Style = bsClear;
+    Canvas().TextOut(TextLeft, height / 2 - Canvas().TextHeight(Caption()) / 2, Caption());
+}

@@ -1,0 +1,31 @@
+// A hint window drawn by the program itself: a grey-outlined silver strip
+// down the left edge with the picture from "hint.bmp" in it, and the hint
+// text in one line of bold black Arial on white.
+#pragma once
+
+#include "vcl/HintWindow.h"
+
+#include <string>
+#include <string_view>
+
+class TGraphicHintWindow : public THintWindow {
+public:
+    static constexpr std::string_view StaticClassName = "TGraphicHintWindow";
+
+    explicit TGraphicHintWindow(TComponent* AOwner);
+
+    std::string_view ClassName() const override { return StaticClassName; }
+
+    using THintWindow::Caption;
+
+    void ActivateHint(TRect Rect, const std::string& AHint) override;
+
+protected:
+    void Paint() override;
+};
+
+// Moves a rectangle so that it stays on the desktop, keeping its size: first
+// up and left from the bottom and right edges, then down and right from the
+// top and left edges, so a rectangle larger than the desktop starts at its
+// top-left corner.
+TRect KeepOnDesktop(TRect Rect, const TRect& Desktop);

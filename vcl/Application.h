@@ -1,0 +1,113 @@
+// The application object: the Qt application beneath, the main form, the
+// application-wide hint settings with the hint manager, and the default
+// handling of exceptions. One exists per process, reachable as Application.
+#pragma once
+
+#include "vcl/Components.h"
+#include "vcl/Graphics.h"
+#include "vcl/HintInfo.h"
+#include "vcl/HintManager.h"
+#include "vcl/Screen.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QObject;
+class TApplicationEvents;
+class TForm;
+
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+class TApplication : public TComponent {
+public:
+    // The command line is not read: Qt gets the program's name alone.
+    TApplication(int argc, char** argv);
+    ~TApplication() override;
+
+    std::string_view ClassName() const override { return "TApplication"; }
+
+    void Initialize();
+    // Creates a form owned by the application and builds it from its
+    // description; the first form created is the main form.
+    template <class T>
+    void CreateForm(T*& Reference)
+    {
+        T& form = InsertComponent(std::make_unique<T>(this));
+        Reference = &form;
+        if (!mainForm_)
+            mainForm_ = &form;
+        form.Create();
+    }
+    // Shows the main form and runs the message loop until it closes.
+    int Run();
+
+    TForm* MainForm() const { return mainForm_; }
+    // The title, derived from the executable's file name.
+    std::string Title() const;
+    // The full path of the running executable.
+    std::string ExeName() const;
+
+    TColor HintColor() const { return hintColor_; }
+    // Stores the colour and, when it changed, recolours a hint window that exists.
+    void SetHintColor(TColor Color);
+    int HintHidePause() const { return hintHidePause_; }
+    void SetHintHidePause(int Milliseconds) { hintHidePause_ = Milliseconds; }
+    int HintPause() const { return hintPause_; }
+    void SetHintPause(int Milliseconds) { hintPause_ = Milliseconds; }
+    bool ShowHint = true;
+
+    // Built on first use.
+    THintManager& HintManager();
+    void ControlDestroyed(const TControl& Control);
+
+    // Raises the show-hint event through every application-events component.
+    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
+    void AddEvents(TApplicationEvents& Events);
+    void RemoveEvents(TApplicationEvents& Events);
+
+    // Replaces the default handling below when assigned.
+    TExceptionEvent OnException;
+    // The default handling of an exception that reached the application: a
+    // modal box with its message while no such box is open already.
+    void HandleException(const std::exception& E);
+    // The same, once control is back in the message loop; a second report
+    // while one is pending adds nothing.
+    void HandleExceptionLater(const std::exception& E);
+    // The error box: the message with a full stop, captioned with the title.
+    void ShowException(const std::exception& E);
+
+private:
+    std::string programName_;
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<TScreen> screen_;
+    std::unique_ptr<QObject> inputWatch_;
+    std::unique_ptr<THintManager> hintManager_;
+    std::vector<TApplicationEvents*> events_;
+    TForm* mainForm_ = nullptr;
+    TColor hintColor_ = clInfoBk;
+    int hintHidePause_ = 2500;
+    int hintPause_ = 500;
+    bool showingException_ = false;
+    bool exceptionPending_ = false;
+};
+
+extern TApplication* Application;
+
+// Relays the application's events to handlers that a form description binds.
+class TApplicationEvents : public TComponent {
+public:
+    explicit TApplicationEvents(TComponent* AOwner);
+    ~TApplicationEvents() override;
+
+    std::string_view ClassName() const override { return "TApplicationEvents"; }
+
+    TShowHintEvent OnShowHint;
+
+    bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
+};

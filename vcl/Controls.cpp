@@ -1,0 +1,292 @@
+#include "vcl/Controls.h"
+
+#include "vcl/Application.h"
+#include "vcl/FormReader.h"
+#include "vcl/QtBridge.h"
+#include "vcl/SysUtils.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+TAlign AlignFromName(const TPropertyValue& Value)
+{
+    const std::string& name = Value.AsIdentifier();
+    if (name == "alNone")
+        return TAlign::alNone;
+    if (name == "alTop")
+        return TAlign::alTop;
+    if (name == "alBottom")
+        return TAlign::alBottom;
+    if (name == "alLeft")
+        return TAlign::alLeft;
+    if (name == "alRight")
+        return TAlign::alRight;
+    if (name == "alClient")
+        return TAlign::alClient;
+    throw EFormReadError("'" + name + "' is not an alignment");
+}
+
+// The widget of a control, set up so that the hint manager sees the mouse
+// moving over it and can trace it back to the control.
+template <class Widget>
+std::unique_ptr<QWidget> MakeControlWidget()
+{
+    auto widget = std::make_unique<Widget>();
+    widget->setMouseTracking(true);
+    return widget;
+}
+
+} // namespace
+
+TControl::~TControl()
+{
+    if (Application)
+        Application->ControlDestroyed(*this);
+    if (parent_)
+        parent_->RemoveControl(*this);
+}
+
+void TControl::SetParent(TWinControl* Parent)
+{
+    if (parent_ == Parent)
+        return;
+    if (parent_)
+        parent_->RemoveControl(*this);
+    parent_ = Parent;
+    if (parent_)
+        parent_->InsertControl(*this);
+}
+
+void TControl::SetBounds(int Left, int Top, int Width, int Height)
+{
+    bounds_ = Bounds(Left, Top, Width, Height);
+    BoundsChanged();
+}
+
+void TControl::SetCaption(const std::string& Caption)
+{
+    caption_ = Caption;
+    CaptionChanged();
+}
+
+void TControl::SetShowHint(bool Value)
+{
+    showHint_ = Value;
+    parentShowHint_ = false;
+}
+
+bool TControl::HintEnabled() const
+{
+    return parentShowHint_ && parent_ ? parent_->HintEnabled() : showHint_;
+}
+
+bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
+{
+    if (Name == "Left")
+        SetBounds(Value.AsInteger(), Top(), Width(), Height());
+    else if (Name == "Top")
+        SetBounds(Left(), Value.AsInteger(), Width(), Height());
+    else if (Name == "Width")
+        SetBounds(Left(), Top(), Value.AsInteger(), Height());
+    else if (Name == "Height")
+        SetBounds(Left(), Top(), Width(), Value.AsInteger());
+    else if (Name == "Caption")
+        SetCaption(Value.AsString());
+    else if (Name == "Hint")
+        Hint = Value.AsString();
+    else if (Name == "ShowHint")
+        SetShowHint(Value.AsBoolean());
+    else if (Name == "ParentShowHint")
+        SetParentShowHint(Value.AsBoolean());
+    else if (Name == "Align")
+        Align = AlignFromName(Value);
+    else if (Name == "TabOrder")
+        TabOrder = Value.AsInteger();
+    else if (Name == "OnClick")
+        OnClick = Reader.NotifyEvent(Value);
+    else
+        return TComponent::ReadProperty(Name, Value, Reader);
+    return true;
+}
+
+void TControl::Click()
+{
+    if (!OnClick)
+        return;
+    try {
+        OnClick(this);
+    } catch (const std::exception& error) {
+        Application->HandleException(error);
+    }
+}
+
+TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<QWidget> Widget)
+    : TControl(AOwner), widget_(std::move(Widget))
+{
+    LinkWidgetToControl(*widget_, *this);
+}
+
+TWinControl::~TWinControl()
+{
+    // The owned components' widgets are children of this one: they must go
+    // before Qt would free them along with it.
+    DestroyComponents();
+}
+
+void TWinControl::SetParent(TWinControl* Parent)
+{
+    TControl::SetParent(Parent);
+    widget_->setParent(Parent ? &Parent->Widget() : nullptr);
+    BoundsChanged();
+    if (Parent)
+        widget_->show();
+}
+
+TRect TWinControl::ScreenRect() const
+{
+    const QPoint origin = widget_->mapToGlobal(QPoint(0, 0));
+    return Bounds(origin.x(), origin.y(), widget_->width(), widget_->height());
+}
+
+int TWinControl::ClientWidth() const
+{
+    return widget_->width();
+}
+
+int TWinControl::ClientHeight() const
+{
+    return widget_->height();
+}
+
+TPoint TWinControl::ClientToScreen(TPoint Point) const
+{
+    const QPoint global = widget_->mapToGlobal(QPoint(Point.X, Point.Y));
+    return {global.x(), global.y()};
+}
+
+void TWinControl::Realign()
+{
+    // Placing an aligned child asks its parent to realign again.
+    if (realigning_)
+        return;
+    realigning_ = true;
+    std::vector<TControl*> leftAligned;
+    std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(leftAligned),
+        [](const TControl* control) { return control->Align == alLeft; });
+    std::stable_sort(leftAligned.begin(), leftAligned.end(),
+        [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
+    int left = 0;
+    for (TControl* control : leftAligned) {
+        control->SetBounds(left, 0, control->Width(), ClientHeight());
+        left += control->Width();
+    }
+    realigning_ = false;
+}
+
+void TWinControl::SetColor(TColor Color)
+{
+    if (Color == color_)
+        return;
+    color_ = Color;
+    ColorChanged();
+}
+
+void TWinControl::ColorChanged()
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Window, ToQColor(color_));
+    widget_->setPalette(palette);
+    widget_->setAutoFillBackground(true);
+}
+
+bool TWinControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
+{
+    if (Name == "Color")
+        SetColor(Value.AsColor());
+    else
+        return TControl::ReadProperty(Name, Value, Reader);
+    return true;
+}
+
+void TWinControl::BoundsChanged()
+{
+    widget_->setGeometry(ToQRect(BoundsRect()));
+    if (Align != alNone && Parent())
+        Parent()->Realign();
+}
+
+void TWinControl::InsertControl(TControl& Control)
+{
+    controls_.push_back(&Control);
+}
+
+void TWinControl::RemoveControl(TControl& Control)
+{
+    std::erase(controls_, &Control);
+}
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QGroupBox>()) {}
+
+void TGroupBox::CaptionChanged()
+{
+    static_cast<QGroupBox&>(Widget()).setTitle(ToQString(Caption()));
+}
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QPushButton>())
+{
+    QObject::connect(&static_cast<QPushButton&>(Widget()), &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::CaptionChanged()
+{
+    static_cast<QPushButton&>(Widget()).setText(ToQString(Caption()));
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QCheckBox>())
+{
+    // Qt toggles the box before it reports the click, so OnClick reads the new state.
+    QObject::connect(&static_cast<QCheckBox&>(Widget()), &QCheckBox::clicked, [this] { Click(); });
+}
+
+bool TCheckBox::Checked() const
+{
+    return static_cast<const QCheckBox&>(Widget()).isChecked();
+}
+
+void TCheckBox::SetChecked(bool Value)
+{
+    static_cast<QCheckBox&>(Widget()).setChecked(Value);
+}
+
+bool TCheckBox::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
+{
+    if (Name == "Checked")
+        SetChecked(Value.AsBoolean());
+    else
+        return TWinControl::ReadProperty(Name, Value, Reader);
+    return true;
+}
+
+void TCheckBox::CaptionChanged()
+{
+    static_cast<QCheckBox&>(Widget()).setText(ToQString(Caption()));
+}
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QLabel>())
+{
+    auto& label = static_cast<QLabel&>(Widget());
+    label.setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label.setLineWidth(1);
+    label.setAlignment(Qt::AlignCenter);
+}
+
+void TPanel::CaptionChanged()
+{
+    static_cast<QLabel&>(Widget()).setText(ToQString(Caption()));
+}

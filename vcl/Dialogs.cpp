@@ -1,0 +1,95 @@
+#include "vcl/Dialogs.h"
+
+#include "vcl/Application.h"
+#include "vcl/FormReader.h"
+#include "vcl/Forms.h"
+#include "vcl/QtBridge.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* MainWindow()
+{
+    return Application && Application->MainForm() ? &Application->MainForm()->Widget() : nullptr;
+}
+
+void CentreOnScreen(QWidget& Dialog)
+{
+    Dialog.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Dialog.move(screen->geometry().center() - Dialog.rect().center());
+}
+
+} // namespace
+
+bool TColorDialog::Execute()
+{
+    QColorDialog dialog(ToQColor(Color), MainWindow());
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Color = FromQColor(dialog.selectedColor());
+    return true;
+}
+
+bool TColorDialog::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
+{
+    if (Name == "Ctl3D")
+        Ctl3D = Value.AsBoolean();
+    else if (Name == "Color")
+        Color = Value.AsColor();
+    else
+        return TComponent::ReadProperty(Name, Value, Reader);
+    return true;
+}
+
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value)
+{
+    QDialog dialog(MainWindow());
+    dialog.setObjectName(InputQueryObjectName);
+    dialog.setWindowTitle(ToQString(Caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* prompt = new QLabel(ToQString(Prompt), &dialog);
+    prompt->setWordWrap(true);
+    auto* edit = new QLineEdit(ToQString(Value), &dialog);
+    edit->setMaxLength(255);
+    edit->selectAll();
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Annulla", QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(prompt);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(280);
+    CentreOnScreen(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Value = FromQString(edit->text());
+    return true;
+}
+
+void ShowMessage(const std::string& Message)
+{
+    QMessageBox box(QMessageBox::NoIcon, ToQString(Application ? Application->Title() : std::string()),
+        ToQString(Message), QMessageBox::Ok, MainWindow());
+    box.exec();
+}
+
+void ShowErrorBox(const std::string& Caption, const std::string& Message)
+{
+    QMessageBox box(QMessageBox::Critical, ToQString(Caption), ToQString(Message), QMessageBox::Ok, MainWindow());
+    box.exec();
+}

@@ -1,0 +1,194 @@
+#include "vcl/Forms.h"
+
+#include "vcl/FormReader.h"
+#include "vcl/QtBridge.h"
+#include "vcl/SysUtils.h"
+
+#include <QFile>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+// The form's top-level window; its client area is the whole widget.
+class TFormWidget : public QWidget {
+public:
+    explicit TFormWidget(TForm& Form) : form_(Form) { setMouseTracking(true); }
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        form_.WidgetResized(Event->size().width(), Event->size().height());
+    }
+
+private:
+    TForm& form_;
+};
+
+namespace {
+
+std::string ReadFormResource(std::string_view ClassName)
+{
+    const QString path = ":/forms/" + ToQString(std::string(ClassName)) + ".dfm";
+    QFile resource(path);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw EFormReadError("No form description for " + std::string(ClassName));
+    return resource.readAll().toStdString();
+}
+
+TFontStyles FontStylesFromSet(const std::vector<std::string>& Names)
+{
+    TFontStyles styles;
+    for (const std::string& name : Names) {
+        if (name == "fsBold")
+            styles.insert(fsBold);
+        else if (name == "fsItalic")
+            styles.insert(fsItalic);
+        else if (name == "fsUnderline")
+            styles.insert(fsUnderline);
+        else if (name == "fsStrikeOut")
+            styles.insert(fsStrikeOut);
+        else
+            throw EFormReadError("'" + name + "' is not a font style");
+    }
+    return styles;
+}
+
+// The windowed controls below Parent in the order the Tab key visits them.
+void CollectTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& Order)
+{
+    std::vector<TWinControl*> children;
+    for (TControl* control : Parent.Controls())
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            children.push_back(windowed);
+    std::stable_sort(children.begin(), children.end(),
+        [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* child : children) {
+        Order.push_back(child);
+        CollectTabOrder(*child, Order);
+    }
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TFormWidget>(*this))
+{
+    ColorChanged();
+}
+
+TForm::~TForm() = default;
+
+void TForm::Create()
+{
+    TFormReader::ReadForm(*this, ReadFormResource(ClassName()));
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::Show()
+{
+    Widget().show();
+}
+
+void TForm::Close()
+{
+    Widget().close();
+}
+
+bool TForm::Visible() const
+{
+    return Widget().isVisible();
+}
+
+void TForm::SetFont(const TFont& Font)
+{
+    font_ = Font;
+    Widget().setFont(ToQFont(font_));
+    QPalette palette = Widget().palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font_.Color));
+    Widget().setPalette(palette);
+}
+
+const TPublishedField* TForm::FindField(std::string_view Name) const
+{
+    const auto& fields = Published().Fields;
+    const auto found = std::find_if(fields.begin(), fields.end(), [Name](const auto& field) { return field.Name == Name; });
+    return found == fields.end() ? nullptr : &*found;
+}
+
+const TPublishedMethod* TForm::FindMethod(std::string_view Name) const
+{
+    const auto& methods = Published().Methods;
+    const auto found = std::find_if(methods.begin(), methods.end(), [Name](const auto& method) { return method.Name == Name; });
+    return found == methods.end() ? nullptr : &*found;
+}
+
+bool TForm::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
+{
+    if (Name.starts_with("Font."))
+        return ReadFontProperty(Name.substr(5), Value);
+    if (Name == "OnCreate")
+        OnCreate = Reader.NotifyEvent(Value);
+    else if (Name == "PixelsPerInch" || Name == "TextHeight")
+        Value.AsInteger(); // The metrics the form was designed at; Qt scales for the screen itself.
+    else
+        return TWinControl::ReadProperty(Name, Value, Reader);
+    return true;
+}
+
+bool TForm::ReadFontProperty(std::string_view Name, const TPropertyValue& Value)
+{
+    TFont font = font_;
+    if (Name == "Name")
+        font.Name = Value.AsString();
+    else if (Name == "Height")
+        font.Height = Value.AsInteger();
+    else if (Name == "Color")
+        font.Color = Value.AsColor();
+    else if (Name == "Style")
+        font.Style = FontStylesFromSet(Value.AsSet());
+    else if (Name == "Charset") {
+        if (Value.AsIdentifier() != "DEFAULT_CHARSET")
+            throw EFormReadError("'" + Value.AsIdentifier() + "' is not a supported character set");
+    } else
+        return false;
+    SetFont(font);
+    return true;
+}
+
+void TForm::Loaded()
+{
+    Realign();
+    ApplyTabOrder();
+}
+
+void TForm::ApplyTabOrder()
+{
+    std::vector<TWinControl*> order;
+    CollectTabOrder(*this, order);
+    QWidget* previous = nullptr;
+    for (TWinControl* control : order) {
+        if (control->Widget().focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, &control->Widget());
+        previous = &control->Widget();
+    }
+}
+
+void TForm::BoundsChanged()
+{
+    Widget().move(Left(), Top());
+    Widget().resize(std::max(0, Width() - DesignFrameWidth), std::max(0, Height() - DesignFrameHeight));
+}
+
+void TForm::CaptionChanged()
+{
+    Widget().setWindowTitle(ToQString(Caption()));
+}
+
+void TForm::WidgetResized(int ClientWidth, int ClientHeight)
+{
+    StoreBounds(Bounds(Left(), Top(), ClientWidth + DesignFrameWidth, ClientHeight + DesignFrameHeight));
+    Realign();
+}

@@ -1,0 +1,91 @@
+#include "vcl/Graphics.h"
+
+#include "vcl/Bitmap.h"
+#include "vcl/QtBridge.h"
+#include "vcl/SysUtils.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
+int TFont::Size() const
+{
+    return int(std::lround(-Height * 72.0 / 96.0));
+}
+
+void TFont::SetSize(int Points)
+{
+    Height = -int(std::lround(Points * 96.0 / 72.0));
+}
+
+QPainter& TCanvas::PainterForDrawing() const
+{
+    if (!painter_)
+        throw Exception("Canvas does not allow drawing");
+    return *painter_;
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    QPainter& painter = PainterForDrawing();
+    painter.setPen(QPen(ToQColor(Pen.Color), 0));
+    painter.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
+    // A one-pixel outline of a QRect covers its width plus one, so the
+    // rectangle is one pixel smaller to keep the right and bottom edges out.
+    painter.drawRect(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
+}
+
+void TCanvas::Draw(int X, int Y, const TBitmap& Bitmap)
+{
+    if (!Bitmap.Empty())
+        PainterForDrawing().drawImage(X, Y, Bitmap.Image());
+}
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text)
+{
+    QPainter& painter = PainterForDrawing();
+    const QFont font = ToQFont(Font);
+    const QFontMetrics metrics(font);
+    const QString text = ToQString(Text);
+    if (Brush.Style == bsSolid)
+        painter.fillRect(QRect(X, Y, metrics.horizontalAdvance(text), metrics.height()), ToQColor(Brush.Color));
+    painter.setFont(font);
+    painter.setPen(ToQColor(Font.Color));
+    painter.drawText(X, Y + metrics.ascent(), text);
+}
+
+int TCanvas::TextHeight(const std::string& Text) const
+{
+    return QFontMetrics(ToQFont(Font)).size(Qt::TextSingleLine, ToQString(Text)).height();
+}
+
+int TCanvas::TextWidth(const std::string& Text) const
+{
+    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
+}
+
+TRect TCanvas::WrappedTextRect(int MaxWidth, const std::string& Text) const
+{
+    const QFontMetrics metrics(ToQFont(Font));
+    const QRect extent = metrics.boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap, ToQString(Text));
+    return {0, 0, extent.width(), extent.height()};
+}
+
+void TCanvas::TextRect(const TRect& Rect, const std::string& Text)
+{
+    QPainter& painter = PainterForDrawing();
+    painter.setFont(ToQFont(Font));
+    painter.setPen(ToQColor(Font.Color));
+    painter.drawText(ToQRect(Rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(Text));
+}
+
+void TCanvas::BeginPaint(QPainter& Painter)
+{
+    painter_ = &Painter;
+}
+
+void TCanvas::EndPaint()
+{
+    painter_ = nullptr;
+}

@@ -1,0 +1,125 @@
+// Colours, geometry, fonts, brushes, pens and the canvas that paints with them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+class QPainter;
+class TBitmap;
+
+// A colour value: 0x00BBGGRR for an RGB colour, or 0x80000000 plus a system
+// colour index for a colour that is resolved from the palette when drawing.
+using TColor = std::uint32_t;
+
+inline constexpr TColor clBlack = 0x00000000;
+inline constexpr TColor clWhite = 0x00FFFFFF;
+inline constexpr TColor clSilver = 0x00C0C0C0;
+inline constexpr TColor clGray = 0x00808080;
+inline constexpr TColor clBlue = 0x00FF0000;
+inline constexpr TColor clGreen = 0x00008000;
+inline constexpr TColor clRed = 0x000000FF;
+
+inline constexpr TColor clSystemColor = 0x80000000;
+inline constexpr TColor clWindowText = clSystemColor | 8;
+inline constexpr TColor clBtnFace = clSystemColor | 15;
+inline constexpr TColor clInfoText = clSystemColor | 23;
+inline constexpr TColor clInfoBk = clSystemColor | 24;
+
+constexpr TColor RGB(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue)
+{
+    return TColor(Red) | (TColor(Green) << 8) | (TColor(Blue) << 16);
+}
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// A rectangle whose right and bottom edges are exclusive.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Contains(TPoint P) const { return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom; }
+    TRect OffsetBy(TPoint Delta) const { return {Left + Delta.X, Top + Delta.Y, Right + Delta.X, Bottom + Delta.Y}; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Bounds(int Left, int Top, int Width, int Height)
+{
+    return {Left, Top, Left + Width, Top + Height};
+}
+
+enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = std::set<TFontStyle>;
+inline constexpr TFontStyle fsBold = TFontStyle::fsBold;
+inline constexpr TFontStyle fsItalic = TFontStyle::fsItalic;
+inline constexpr TFontStyle fsUnderline = TFontStyle::fsUnderline;
+inline constexpr TFontStyle fsStrikeOut = TFontStyle::fsStrikeOut;
+
+// A font by name, height and style. A negative height is the character
+// height in pixels; Size is the same in points at 96 pixels per inch.
+struct TFont {
+    std::string Name = "Sans Serif";
+    int Height = -11;
+    TFontStyles Style;
+    TColor Color = clWindowText;
+
+    int Size() const;
+    void SetSize(int Points);
+};
+
+enum class TBrushStyle { bsSolid, bsClear };
+inline constexpr TBrushStyle bsSolid = TBrushStyle::bsSolid;
+inline constexpr TBrushStyle bsClear = TBrushStyle::bsClear;
+
+struct TBrush {
+    TBrushStyle Style = bsSolid;
+    TColor Color = clWhite;
+};
+
+// A pen draws outlines one pixel wide and solid.
+struct TPen {
+    TColor Color = clBlack;
+};
+
+// Draws on a control's client area while it paints, and measures text in its
+// font at any time.
+class TCanvas {
+public:
+    TFont Font;
+    TBrush Brush;
+    TPen Pen;
+
+    // Fills the rectangle with the brush and outlines it with the pen; the
+    // right and bottom edges are exclusive.
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    // Draws the bitmap at its own size with its top-left corner at X, Y.
+    void Draw(int X, int Y, const TBitmap& Bitmap);
+    // Writes the text in one line with its top-left corner at X, Y, on the
+    // brush colour unless the brush is clear.
+    void TextOut(int X, int Y, const std::string& Text);
+
+    int TextHeight(const std::string& Text) const;
+    int TextWidth(const std::string& Text) const;
+    // The extent of the text word-wrapped within MaxWidth pixels.
+    TRect WrappedTextRect(int MaxWidth, const std::string& Text) const;
+    // Writes the text word-wrapped within the rectangle, in the font's colour.
+    void TextRect(const TRect& Rect, const std::string& Text);
+
+    // The control that owns the canvas lends it a painter for one paint.
+    void BeginPaint(QPainter& Painter);
+    void EndPaint();
+    bool Painting() const { return painter_ != nullptr; }
+
+private:
+    QPainter& PainterForDrawing() const;
+
+    QPainter* painter_ = nullptr;
+};

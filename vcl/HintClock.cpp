@@ -1,0 +1,51 @@
+#include "vcl/HintClock.h"
+
+#include <QTimer>
+
+TPreciseClock::TPreciseClock() : timer_(std::make_unique<QTimer>())
+{
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        if (elapsed_)
+            elapsed_();
+    });
+}
+
+TPreciseClock::~TPreciseClock() = default;
+
+void TPreciseClock::Start(int Milliseconds, std::function<void()> Elapsed)
+{
+    elapsed_ = std::move(Elapsed);
+    timer_->start(Milliseconds);
+}
+
+void TPreciseClock::Stop()
+{
+    timer_->stop();
+}
+
+void TManualClock::Start(int Milliseconds, std::function<void()> Elapsed)
+{
+    deadline_ = now_ + Milliseconds;
+    elapsed_ = std::move(Elapsed);
+    running_ = true;
+}
+
+void TManualClock::Stop()
+{
+    running_ = false;
+}
+
+void TManualClock::Advance(int Milliseconds)
+{
+    const long long target = now_ + Milliseconds;
+    while (running_ && deadline_ <= target) {
+        now_ = deadline_;
+        running_ = false;
+        // The callback may start the clock again, for a moment still within reach.
+        auto elapsed = elapsed_;
+        elapsed();
+    }
+    now_ = target;
+}

@@ -1,0 +1,49 @@
+// The hint manager's timer. Time is an input to the hint manager: the running
+// program uses a precise timer, tests a clock that they advance themselves.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+class THintClock {
+public:
+    virtual ~THintClock() = default;
+    // Calls Elapsed once, Milliseconds from now, replacing any earlier request.
+    virtual void Start(int Milliseconds, std::function<void()> Elapsed) = 0;
+    virtual void Stop() = 0;
+};
+
+// A single-shot Qt timer of the precise kind: the coarse default may slip by
+// five per cent, which is 25 ms of the hint pause.
+class TPreciseClock : public THintClock {
+public:
+    TPreciseClock();
+    ~TPreciseClock() override;
+    void Start(int Milliseconds, std::function<void()> Elapsed) override;
+    void Stop() override;
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    std::function<void()> elapsed_;
+};
+
+// A clock that moves only when told to.
+class TManualClock : public THintClock {
+public:
+    void Start(int Milliseconds, std::function<void()> Elapsed) override;
+    void Stop() override;
+
+    // Moves time on, firing the request when its moment is reached.
+    void Advance(int Milliseconds);
+    bool Running() const { return running_; }
+    // Milliseconds until the pending request fires.
+    long long Remaining() const { return running_ ? deadline_ - now_ : -1; }
+
+private:
+    long long now_ = 0;
+    long long deadline_ = 0;
+    bool running_ = false;
+    std::function<void()> elapsed_;
+};

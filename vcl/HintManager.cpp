@@ -1,0 +1,172 @@
+#include "vcl/HintManager.h"
+
+#include "vcl/Application.h"
+#include "vcl/Controls.h"
+#include "vcl/Screen.h"
+
+THintManager::THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock)
+    : application_(Application), clock_(std::move(Clock))
+{
+}
+
+THintManager::~THintManager()
+{
+    clock_->Stop();
+}
+
+void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
+{
+    cursor_ = CursorPos;
+    TControl* target = application_.ShowHint ? HintControlFor(Control) : nullptr;
+    if (target == control_ && state_ != TState::Idle)
+        return;
+    if (!target) {
+        HideHint();
+        Enter(TState::Idle, nullptr);
+    } else if (state_ == TState::Showing) {
+        Enter(ShowHintOf(*target) ? TState::Showing : TState::Spent, target);
+    } else {
+        Enter(TState::Pausing, target);
+    }
+}
+
+void THintManager::MouseLeft()
+{
+    HideHint();
+    Enter(TState::Idle, nullptr);
+}
+
+void THintManager::Dismiss()
+{
+    if (state_ == TState::Pausing || state_ == TState::Showing) {
+        HideHint();
+        Enter(TState::Spent, control_);
+    }
+}
+
+void THintManager::ControlDestroyed(const TControl& Control)
+{
+    if (control_ == &Control) {
+        HideHint();
+        Enter(TState::Idle, nullptr);
+    }
+}
+
+void THintManager::RecolorWindow(TColor Color)
+{
+    if (window_)
+        window_->SetColor(Color);
+}
+
+void THintManager::SetClock(std::unique_ptr<THintClock> Clock)
+{
+    clock_->Stop();
+    clock_ = std::move(Clock);
+    Enter(state_, control_);
+}
+
+TControl* THintManager::HintControlFor(TControl* UnderMouse)
+{
+    TControl* control = UnderMouse;
+    while (control && !control->HintEnabled())
+        control = control->Parent();
+    return control;
+}
+
+std::string THintManager::ShortHint(const std::string& Hint)
+{
+    return Hint.substr(0, Hint.find('|'));
+}
+
+void THintManager::ClockElapsed()
+{
+    switch (state_) {
+    case TState::Pausing:
+        Enter(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_);
+        break;
+    case TState::Showing:
+        HideHint();
+        Enter(TState::Spent, control_);
+        break;
+    case TState::Idle:
+    case TState::Spent:
+        break;
+    }
+}
+
+bool THintManager::ShowHintOf(TControl& Control)
+{
+    try {
+        THintInfo info = FreshHintInfo(Control);
+        std::string text = info.HintStr;
+        bool canShow = true;
+        application_.DoShowHint(text, canShow, info);
+        if (!canShow || text.empty()) {
+            HideHint();
+            return false;
+        }
+        THintWindow& window = WindowOfClass(info.HintWindowClass ? *info.HintWindowClass : *HintWindowClass);
+        const TRect rect = window.CalcHintRect(info.HintMaxWidth, text, info.HintData).OffsetBy(info.HintPos);
+        window.SetColor(info.HintColor);
+        window.ActivateHint(rect, text);
+        hideTimeout_ = info.HideTimeout;
+        return true;
+    } catch (const std::exception& error) {
+        HideHint();
+        application_.HandleException(error);
+        return false;
+    }
+}
+
+THintInfo THintManager::FreshHintInfo(TControl& Control) const
+{
+    THintInfo info;
+    info.HintControl = &Control;
+    info.HintWindowClass = HintWindowClass;
+    info.HintColor = application_.HintColor();
+    info.HideTimeout = application_.HintHidePause();
+    info.ReshowTimeout = 0;
+    info.CursorPos = cursor_;
+    info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
+    info.HintMaxWidth = Screen->Width();
+    info.CursorRect = Control.ScreenRect();
+    info.HintStr = ShortHint(Control.Hint);
+    return info;
+}
+
+THintWindow& THintManager::WindowOfClass(const THintWindowClass& Class)
+{
+    if (!window_ || !Class.IsClassOf(*window_)) {
+        window_.reset();
+        window_ = Class.Create(&application_);
+    }
+    return *window_;
+}
+
+void THintManager::HideHint()
+{
+    if (window_)
+        window_->ReleaseHandle();
+}
+
+void THintManager::Enter(TState State, TControl* Control)
+{
+    state_ = State;
+    control_ = Control;
+    switch (state_) {
+    case TState::Pausing:
+        clock_->Start(application_.HintPause(), [this] { ClockElapsed(); });
+        break;
+    case TState::Showing:
+        // A hide time-out of zero or less leaves the hint until something else dismisses it.
+        if (hideTimeout_ > 0)
+            clock_->Start(hideTimeout_, [this] { ClockElapsed(); });
+        else
+            clock_->Stop();
+        break;
+    case TState::Idle:
+    case TState::Spent:
+        clock_->Stop();
+        break;
+    }
+}

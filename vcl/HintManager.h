@@ -1,0 +1,88 @@
+// The hint manager: shows the hint of the control under the mouse after a
+// pause, through the show-hint event, in a hint window of the class that
+// event settles on, and hides it again.
+//
+// It is a small state machine. Its inputs are the control under the mouse,
+// the reasons to dismiss a hint, and its clock; each input makes one
+// transition:
+//
+//   state     mouse on another     mouse off any       dismissed   clock
+//             hint control         hint control
+//   Idle      Pausing              Idle                Idle        -
+//   Pausing   Pausing (again)      Idle                Spent       Showing, or Spent if nothing shows
+//   Showing   Showing (at once)    Idle                Spent       Spent
+//   Spent     Pausing              Idle                Spent       -
+//
+// Moving within the current hint control changes nothing. Spent means the
+// hint of that control went away and does not come back until the mouse
+// has left the control. The mouse leaving the application's windows leads
+// to Idle from every state.
+#pragma once
+
+#include "vcl/Graphics.h"
+#include "vcl/HintClock.h"
+#include "vcl/HintInfo.h"
+#include "vcl/HintWindow.h"
+
+#include <memory>
+#include <string>
+
+class TApplication;
+class TControl;
+
+class THintManager {
+public:
+    enum class TState { Idle, Pausing, Showing, Spent };
+
+    THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock);
+    ~THintManager();
+    THintManager(const THintManager&) = delete;
+    THintManager& operator=(const THintManager&) = delete;
+
+    // The mouse is over Control (null where no control is) at CursorPos, in
+    // screen coordinates.
+    void MouseMoved(TControl* Control, TPoint CursorPos);
+    // The mouse has left the application's windows.
+    void MouseLeft();
+    // A mouse button or key was pressed, or the application lost activation.
+    void Dismiss();
+    // A control is going away: the manager must not keep it.
+    void ControlDestroyed(const TControl& Control);
+
+    // Gives an existing hint window its new colour at once.
+    void RecolorWindow(TColor Color);
+    void SetClock(std::unique_ptr<THintClock> Clock);
+
+    TState State() const { return state_; }
+    TControl* HintControl() const { return control_; }
+    // The hint window, once one has been created; it outlives single hints.
+    THintWindow* Window() const { return window_.get(); }
+
+    // How far below the cursor's hot spot a hint starts: the cursor's height.
+    static constexpr int CursorHeightMargin = 20;
+
+    // The control whose hint shows for the control under the mouse: itself,
+    // or its nearest enclosing control whose hint flag is on.
+    static TControl* HintControlFor(TControl* UnderMouse);
+    // The part of a hint text up to its first "|".
+    static std::string ShortHint(const std::string& Hint);
+
+private:
+    void ClockElapsed();
+    void StartPause(TControl* Control);
+    // Prepares, offers to the show-hint event and shows the control's hint;
+    // false when the hint turned out to have nothing to show.
+    bool ShowHintOf(TControl& Control);
+    THintInfo FreshHintInfo(TControl& Control) const;
+    THintWindow& WindowOfClass(const THintWindowClass& Class);
+    void HideHint();
+    void Enter(TState State, TControl* Control);
+
+    TApplication& application_;
+    std::unique_ptr<THintClock> clock_;
+    std::unique_ptr<THintWindow> window_;
+    TState state_ = TState::Idle;
+    TControl* control_ = nullptr;
+    TPoint cursor_;
+    int hideTimeout_ = 0;
+};

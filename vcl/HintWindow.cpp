@@ -1,0 +1,158 @@
+#include "vcl/HintWindow.h"
+
+#include "vcl/Application.h"
+#include "vcl/QtBridge.h"
+#include "vcl/Screen.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
+
+// The native window of a hint: a tool tip window, which X11 maps without the
+// window manager (override-redirect), on top, never focused, and with an
+// empty input shape so that the mouse reaches the window beneath.
+class THintWidget : public QWidget {
+public:
+    explicit THintWidget(THintWindow& Window)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                      | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+          window_(Window)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        window_.PaintWindow(painter);
+    }
+    // The window system has the last word on where the window is.
+    void moveEvent(QMoveEvent*) override { window_.StoreBounds(FromQRect(geometry())); }
+    void resizeEvent(QResizeEvent*) override { window_.StoreBounds(FromQRect(geometry())); }
+
+private:
+    THintWindow& window_;
+};
+
+namespace {
+
+void DrawRaisedFrame(QPainter& Painter, const QRect& Rect)
+{
+    const QPalette palette = QApplication::palette();
+    Painter.setPen(palette.color(QPalette::Light));
+    Painter.drawLine(Rect.topLeft(), Rect.topRight());
+    Painter.drawLine(Rect.topLeft(), Rect.bottomLeft());
+    Painter.setPen(palette.color(QPalette::Dark));
+    Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
+    Painter.drawLine(Rect.topRight(), Rect.bottomRight());
+}
+
+} // namespace
+
+const THintWindowClass* HintWindowClass = ClassRef<THintWindow>();
+
+std::unique_ptr<THintWindow> THintWindowClass::Create(TComponent* Owner) const
+{
+    return factory_(Owner);
+}
+
+bool THintWindowClass::IsClassOf(const THintWindow& Window) const
+{
+    return typeid(Window) == type_;
+}
+
+THintWindow::THintWindow(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<THintWidget>(*this))
+{
+    canvas_.Font = FromQFont(QToolTip::font());
+    canvas_.Font.Color = clInfoText;
+    SetColor(clInfoBk);
+}
+
+THintWindow::~THintWindow() = default;
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void*)
+{
+    TRect rect = canvas_.WrappedTextRect(MaxWidth, AHint);
+    rect.Right += 6;
+    rect.Bottom += 2;
+    return rect;
+}
+
+void THintWindow::ActivateHint(TRect Rect, const std::string& AHint)
+{
+    SetCaption(AHint);
+    // Keep the hint on the monitor it starts on.
+    const TRect monitor = Screen->MonitorRectAt({Rect.Left, Rect.Top});
+    const int width = Rect.Width();
+    const int height = Rect.Height();
+    Rect.Left = std::max(monitor.Left, std::min(Rect.Left, monitor.Right - width));
+    Rect.Top = std::max(monitor.Top, std::min(Rect.Top, monitor.Bottom - height));
+    SetBounds(Rect.Left, Rect.Top, width, height);
+    SetWindowPos(Handle(), HWND_TOPMOST, Rect.Left, Rect.Top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void THintWindow::ReleaseHandle()
+{
+    Widget().hide();
+}
+
+bool THintWindow::Visible() const
+{
+    return Widget().isVisible();
+}
+
+HWND THintWindow::Handle() const
+{
+    return HandleOfWidget(Widget());
+}
+
+void THintWindow::Invalidate()
+{
+    Widget().update();
+}
+
+int THintWindow::ClientWidth() const
+{
+    return std::max(0, Width() - 2 * BorderWidth);
+}
+
+int THintWindow::ClientHeight() const
+{
+    return std::max(0, Height() - 2 * BorderWidth);
+}
+
+void THintWindow::PaintWindow(QPainter& Painter)
+{
+    const QRect whole = Widget().rect();
+    Painter.fillRect(whole, ToQColor(Color()));
+    DrawRaisedFrame(Painter, whole);
+    Painter.setClipRect(whole.adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth));
+    Painter.translate(BorderWidth, BorderWidth);
+    canvas_.BeginPaint(Painter);
+    try {
+        Paint();
+    } catch (const std::exception& error) {
+        // A message box opened from inside a paint would paint again beneath
+        // itself; the error is reported once the paint has ended.
+        Application->HandleExceptionLater(error);
+    }
+    canvas_.EndPaint();
+}
+
+void THintWindow::Paint()
+{
+    canvas_.TextRect({2, 1, ClientWidth(), ClientHeight()}, Caption());
+}
+
+void THintWindow::ColorChanged()
+{
+    Invalidate();
+}

@@ -1,0 +1,64 @@
+// The standard hint window: a bordered top-level tool window that stays on
+// top, never takes the focus and lets the mouse pass through, showing its
+// caption word-wrapped on its colour.
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+#include "vcl/HintInfo.h"
+#include "vcl/WinApi.h"
+
+#include <string>
+#include <string_view>
+
+class QPainter;
+
+class THintWindow : public TWinControl {
+public:
+    static constexpr std::string_view StaticClassName = "THintWindow";
+
+    explicit THintWindow(TComponent* AOwner);
+    ~THintWindow() override;
+
+    std::string_view ClassName() const override { return StaticClassName; }
+
+    TCanvas& Canvas() { return canvas_; }
+
+    // The rectangle the text needs: its extent in the canvas font,
+    // word-wrapped within MaxWidth, widened by 6 and heightened by 2 for the
+    // border and margins; the top-left corner is at 0, 0.
+    virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData);
+    // Shows the text in the rectangle, given in screen coordinates.
+    virtual void ActivateHint(TRect Rect, const std::string& AHint);
+    // Hides the window; it stays ready for the next hint.
+    void ReleaseHandle();
+
+    bool Visible() const;
+    HWND Handle() const;
+    void Invalidate();
+
+    // The client area lies inside a one-pixel frame.
+    static constexpr int BorderWidth = 1;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+
+    // Paints the frame and the background, then the client area through Paint.
+    void PaintWindow(QPainter& Painter);
+
+protected:
+    // Draws the client area, whose top-left corner is 0, 0 on the canvas.
+    virtual void Paint();
+
+    // The bounds are only recorded: the native window moves when the hint is shown.
+    void BoundsChanged() override {}
+    void ColorChanged() override;
+
+private:
+    friend class THintWidget;
+
+    TCanvas canvas_;
+};
+
+// The class the hint manager creates its hint window from unless the
+// show-hint event picks another.
+extern const THintWindowClass* HintWindowClass;

@@ -1,0 +1,44 @@
+// Errors and small helpers that every part of the class library uses.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The one base of every error the class library raises. Its message is what
+// the application's default exception handling shows.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& Message) : std::runtime_error(Message) {}
+    std::string Message() const { return what(); }
+};
+
+// A file that cannot be opened for reading.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A stream that ends before the data its headers promise.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A picture whose content is not a valid image of its format.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A form description that cannot be read; the message names the line and the name.
+class EFormReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The directory part of a path, up to and including its last separator.
+std::string ExtractFilePath(const std::string& FileName);
+
+// The message the default exception handling shows: a full stop is added
+// when the message does not already end with one.
+std::string MessageWithFullStop(const std::string& Message);
