@@ -206,6 +206,8 @@ void TFormReader::ReadObject(TComponent* Parent)
     const TToken className = Expect(TToken::TKind::Identifier, "a class name");
     TComponent& component = CreateComponent(name, className, Parent);
     for (;;) {
+        if (Peek().Kind == TToken::TKind::End)
+            Fail(Peek().Line, "'" + name.Text + "' is not closed by 'end'");
         if (PeekIsWord("end")) {
             Next();
             return;

@@ -1,0 +1,146 @@
+// Reading form descriptions: what a good one builds, and how a bad one fails.
+#include "vcl/Application.h"
+#include "vcl/FormReader.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class TSampleForm : public TForm {
+public:
+    explicit TSampleForm(TComponent* AOwner) : TForm(AOwner) {}
+    std::string_view ClassName() const override { return "TSampleForm"; }
+
+    TButton* ButtonOk = nullptr;
+    TPanel* PanelInfo = nullptr;
+    TApplicationEvents* Events = nullptr;
+    int Clicks = 0;
+    std::string LastHint;
+
+    void ButtonOkClick(TObject*) { ++Clicks; }
+    void EventsShowHint(std::string& HintStr, bool&, THintInfo&) { LastHint = HintStr; }
+
+protected:
+    const TPublishedTable& Published() const override
+    {
+        static const TPublishedTable table{
+            {
+                PublishedField("ButtonOk", &TSampleForm::ButtonOk),
+                PublishedField("PanelInfo", &TSampleForm::PanelInfo),
+                PublishedField("Events", &TSampleForm::Events),
+            },
+            {
+                PublishedMethod("ButtonOkClick", &TSampleForm::ButtonOkClick),
+                PublishedMethod("EventsShowHint", &TSampleForm::EventsShowHint),
+            },
+        };
+        return table;
+    }
+};
+
+constexpr std::string_view GoodDescription = R"(object SampleForm: TSampleForm
+  Caption = 'Prova d''esempio'#233
+  Width = 300
+  object ButtonOk: TButton
+    Left = -4
+    Top = $10
+    Caption = 'OK'
+    Hint = 'Breve|Lungo'
+    OnClick = ButtonOkClick
+  end
+  object PanelInfo: TPanel
+    Hint = ''
+    ParentShowHint = False
+    ShowHint = True
+  end
+  object Events: TApplicationEvents
+    OnShowHint = EventsShowHint
+  end
+end
+)";
+
+TEST(FormReader, BuildsComponentsSetsPropertiesAndBindsHandlers)
+{
+    TSampleForm form(Application);
+    TFormReader::ReadForm(form, GoodDescription);
+
+    EXPECT_EQ(form.Name(), "SampleForm");
+    EXPECT_EQ(form.Caption(), "Prova d'esempio\xC3\xA9");
+    ASSERT_NE(form.ButtonOk, nullptr);
+    ASSERT_NE(form.PanelInfo, nullptr);
+    ASSERT_NE(form.Events, nullptr);
+    EXPECT_EQ(form.ButtonOk->Parent(), &form);
+    EXPECT_EQ(form.ButtonOk->Left(), -4);
+    EXPECT_EQ(form.ButtonOk->Top(), 16);
+    EXPECT_EQ(form.ButtonOk->Hint, "Breve|Lungo");
+    EXPECT_TRUE(form.PanelInfo->ShowHint());
+    EXPECT_FALSE(form.PanelInfo->ParentShowHint());
+
+    form.ButtonOk->Click();
+    EXPECT_EQ(form.Clicks, 1);
+    std::string text = "hint";
+    bool canShow = true;
+    THintInfo info;
+    form.Events->OnShowHint(text, canShow, info);
+    EXPECT_EQ(form.LastHint, "hint");
+}
+
+struct BadDescription {
+    const char* What;
+    std::string Text;
+    std::string Message; // The error must say this, line number included.
+};
+
+TEST(FormReader, BadDescriptionsFailNamingLineAndName)
+{
+    const std::string head = "object SampleForm: TSampleForm\n";
+    const std::vector<BadDescription> cases{
+        {"syntax: no equals sign", head + "  Caption 'x'\nend\n", "line 2: expected '=', found 'x'"},
+        {"syntax: unterminated string", head + "  Caption = 'x\nend\n", "line 2: unterminated string"},
+        {"syntax: object never ends", head + "  object ButtonOk: TButton\n", "line 3: 'ButtonOk' is not closed by 'end'"},
+        {"syntax: stray character", head + "  Caption = @\nend\n", "line 2: unexpected character '@'"},
+        {"syntax: text after the end", head + "end\nend\n", "line 3: unexpected 'end'"},
+        {"unknown class", head + "  object ButtonOk: TFancyButton\n  end\nend\n", "line 2: unknown class 'TFancyButton'"},
+        {"form of another class", "object SampleForm: TOtherForm\nend\n", "line 1: the description is of class 'TOtherForm'"},
+        {"unknown property", head + "  object ButtonOk: TButton\n    Colour = 3\n  end\nend\n",
+            "line 3: unknown property 'Colour' of TButton"},
+        {"unknown sub-property", head + "  Font.Weight = 3\nend\n", "line 2: unknown property 'Font.Weight' of TSampleForm"},
+        {"unknown field", head + "  object ButtonCancel: TButton\n  end\nend\n", "line 2: unknown field 'ButtonCancel'"},
+        {"field of another class", head + "  object ButtonOk: TPanel\n  end\nend\n",
+            "line 2: field 'ButtonOk' cannot hold a TPanel"},
+        {"unknown handler", head + "  object ButtonOk: TButton\n    OnClick = ButtonCancelClick\n  end\nend\n",
+            "line 3: property 'OnClick' of ButtonOk: unknown handler 'ButtonCancelClick'"},
+        {"handler of another kind", head + "  object ButtonOk: TButton\n    OnClick = EventsShowHint\n  end\nend\n",
+            "line 3: property 'OnClick' of ButtonOk: handler 'EventsShowHint' does not fit a notify event"},
+        {"string for an integer", head + "  Width = 'wide'\nend\n", "line 2: property 'Width' of SampleForm: expected a 32-bit integer"},
+        {"integer for a string", head + "  Caption = 12\nend\n", "line 2: property 'Caption' of SampleForm: expected a string"},
+        {"integer beyond 32 bits", head + "  Width = 4294967296\nend\n", "line 2: property 'Width' of SampleForm: expected a 32-bit integer"},
+        {"name for a boolean", head + "  ShowHint = Yes\nend\n", "line 2: property 'ShowHint' of SampleForm: expected True or False"},
+        {"unknown colour", head + "  Color = clPlaid\nend\n", "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"unknown alignment", head + "  object ButtonOk: TButton\n    Align = alMiddle\n  end\nend\n",
+            "line 3: property 'Align' of ButtonOk: 'alMiddle' is not an alignment"},
+        {"unknown font style", head + "  Font.Style = [fsBlinking]\nend\n",
+            "line 2: property 'Font.Style' of SampleForm: 'fsBlinking' is not a font style"},
+        {"control outside a windowed parent", head + "  object Events: TApplicationEvents\n    object ButtonOk: TButton\n    end\n  end\nend\n",
+            "line 3: control 'ButtonOk' must be inside a windowed control"},
+        {"component twice", head + "  object ButtonOk: TButton\n  end\n  object ButtonOk: TButton\n  end\nend\n",
+            "line 4: a second component named 'ButtonOk'"},
+        {"empty text", "", "line 1: expected 'object'"},
+    };
+    for (const BadDescription& bad : cases) {
+        SCOPED_TRACE(bad.What);
+        TSampleForm form(Application);
+        try {
+            TFormReader::ReadForm(form, bad.Text);
+            ADD_FAILURE() << "read without an error";
+        } catch (const EFormReadError& error) {
+            EXPECT_NE(error.Message().find(bad.Message), std::string::npos) << error.Message();
+        }
+    }
+}
+
+} // namespace
