@@ -1,1 +1,281 @@
+// Loading Windows bitmap files: tiny files made here for each outcome, and
+// the public bitmap suite of good, questionable and bad files.
+#include "vcl/Bitmap.h"
+#include "vcl/SysUtils.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put16(std::string& Bytes, std::size_t At, std::uint16_t Value)
+{
+    Bytes[At] = char(Value & 0xFF);
+    Bytes[At + 1] = char(Value >> 8);
+}
+
+void Put32(std::string& Bytes, std::size_t At, std::uint32_t Value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        Bytes[At + std::size_t(shift / 8)] = char((Value >> shift) & 0xFF);
+}
+
+// A bitmap file with a 40-byte header; the pixel bytes are given row by row
+// as stored, padding included.
+std::string MakeBitmap(std::int32_t Width, std::int32_t Height, std::uint16_t Bits, std::uint32_t Compression,
+    const std::vector<std::uint32_t>& Palette, const std::string& Pixels)
+{
+    std::string bytes(54 + Palette.size() * 4, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 10, std::uint32_t(bytes.size()));
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, std::uint32_t(Width));
+    Put32(bytes, 22, std::uint32_t(Height));
+    Put16(bytes, 26, 1);
+    Put16(bytes, 28, Bits);
+    Put32(bytes, 30, Compression);
+    Put32(bytes, 46, std::uint32_t(Palette.size()));
+    for (std::size_t index = 0; index < Palette.size(); ++index)
+        Put32(bytes, 54 + index * 4, Palette[index]);
+    Put32(bytes, 2, std::uint32_t(bytes.size() + Pixels.size()));
+    return bytes + Pixels;
+}
+
+// 2 x 2 pixels, 24 bits, bottom-up: blue, green / red, white (top row first).
+std::string TwoByTwo()
+{
+    const std::string bottom("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);
+    const std::string top("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8);
+    return MakeBitmap(2, 2, 24, 0, {}, bottom + top);
+}
+
+std::string Modified(std::string Bytes, const std::function<void(std::string&)>& Change)
+{
+    Change(Bytes);
+    return Bytes;
+}
+
+enum class Outcome { Loads, Empty, ReadError, Invalid };
+
+struct LoadCase {
+    const char* What;
+    std::string Bytes;
+    Outcome Expected;
+};
+
+Outcome LoadOutcome(std::string_view Bytes)
+{
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromBytes(Bytes);
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Stream read error");
+        return Outcome::ReadError;
+    } catch (const EInvalidGraphic& error) {
+        EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+        return Outcome::Invalid;
+    }
+    return bitmap.Empty() ? Outcome::Empty : Outcome::Loads;
+}
+
+TEST(Bitmap, EachKindOfFileHasItsOutcome)
+{
+    const std::string good = TwoByTwo();
+    const std::string rle8 = MakeBitmap(4, 2, 8, 1, {0xFF0000, 0x00FF00}, std::string("\x04\x01\x00\x00\x04\x00\x00\x01", 8));
+    const std::vector<LoadCase> cases{
+        {"good file", good, Outcome::Loads},
+        {"zero bytes", "", Outcome::Empty},
+        {"one byte", "B", Outcome::ReadError},
+        {"thirteen bytes", good.substr(0, 13), Outcome::ReadError},
+        {"not BM", Modified(good, [](std::string& b) { b[1] = 'A'; }), Outcome::Invalid},
+        {"text file", "Questo non e' un'immagine, ma testo qualsiasi.", Outcome::Invalid},
+        {"ends inside the header size", good.substr(0, 16), Outcome::ReadError},
+        {"ends inside the info header", good.substr(0, 40), Outcome::ReadError},
+        {"unknown header size 66", Modified(good, [](std::string& b) { Put32(b, 14, 66); }), Outcome::Invalid},
+        {"header size 52", Modified(good, [](std::string& b) { Put32(b, 14, 52); }), Outcome::Invalid},
+        {"two planes", Modified(good, [](std::string& b) { Put16(b, 26, 2); }), Outcome::Invalid},
+        {"3 bits per pixel", Modified(good, [](std::string& b) { Put16(b, 28, 3); }), Outcome::Invalid},
+        {"64 bits per pixel", Modified(good, [](std::string& b) { Put16(b, 28, 64); }), Outcome::Invalid},
+        {"JPEG compression", Modified(good, [](std::string& b) { Put32(b, 30, 4); }), Outcome::Invalid},
+        {"RLE8 at 24 bits", Modified(good, [](std::string& b) { Put32(b, 30, 1); }), Outcome::Invalid},
+        {"negative width", Modified(good, [](std::string& b) { Put32(b, 18, std::uint32_t(-2)); }), Outcome::Invalid},
+        {"most negative height", Modified(good, [](std::string& b) { Put32(b, 22, 0x80000000u); }), Outcome::Invalid},
+        {"pixels inside the headers", Modified(good, [](std::string& b) { Put32(b, 10, 40); }), Outcome::Invalid},
+        {"pixel rows cut short", good.substr(0, good.size() - 1), Outcome::ReadError},
+        {"100000 x 100000 in a tiny file",
+            Modified(good, [](std::string& b) { Put32(b, 18, 100000); Put32(b, 22, 100000); }), Outcome::Invalid},
+        {"side over the bound", Modified(good, [](std::string& b) { Put32(b, 18, MaxBitmapSide + 1); Put32(b, 22, 1); }),
+            Outcome::Invalid},
+        {"zero width", Modified(good, [](std::string& b) { Put32(b, 18, 0); }), Outcome::Empty},
+        {"zero height", Modified(good, [](std::string& b) { Put32(b, 22, 0); }), Outcome::Empty},
+        {"file and image sizes that lie", Modified(good, [](std::string& b) { Put32(b, 2, 7); Put32(b, 34, 99999999); }),
+            Outcome::Loads},
+        {"palette larger than the bits allow", MakeBitmap(1, 1, 1, 0, {0, 1, 2}, std::string(4, '\0')), Outcome::Invalid},
+        {"palette cut short", MakeBitmap(1, 1, 8, 0, {0, 1}, "").substr(0, 58), Outcome::ReadError},
+        {"run-length file", rle8, Outcome::Loads},
+        {"run-length stream without its end", rle8.substr(0, rle8.size() - 2), Outcome::ReadError},
+        {"run past the row", Modified(rle8, [](std::string& b) { b[b.size() - 8] = 5; }), Outcome::Invalid},
+        {"run-length rows top-down", Modified(rle8, [](std::string& b) { Put32(b, 22, std::uint32_t(-2)); }), Outcome::Invalid},
+    };
+    for (const LoadCase& file : cases) {
+        SCOPED_TRACE(file.What);
+        EXPECT_EQ(LoadOutcome(file.Bytes), file.Expected);
+    }
+}
+
+TEST(Bitmap, PixelsComeOutRightWayUp)
+{
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(TwoByTwo());
+    ASSERT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(bitmap.Height(), 2);
+    EXPECT_EQ(bitmap.Image().pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(bitmap.Image().pixelColor(1, 0), QColor(255, 255, 255));
+    EXPECT_EQ(bitmap.Image().pixelColor(0, 1), QColor(0, 0, 255));
+    EXPECT_EQ(bitmap.Image().pixelColor(1, 1), QColor(0, 255, 0));
+
+    TBitmap topDown;
+    std::string flipped = TwoByTwo();
+    Put32(flipped, 22, std::uint32_t(-2));
+    topDown.LoadFromBytes(flipped);
+    EXPECT_EQ(topDown.Image().pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(topDown.Image().pixelColor(0, 1), QColor(255, 0, 0));
+}
+
+TEST(Bitmap, LoadingFromAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string missing = folder.filePath("assente.bmp").toStdString();
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(missing);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "Cannot open file " + missing);
+    }
+
+    const std::string path = folder.filePath("hint.bmp").toStdString();
+    std::ofstream(path, std::ios::binary) << TwoByTwo();
+    bitmap.LoadFromFile(path);
+    EXPECT_EQ(bitmap.Width(), 2);
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
+    bitmap.LoadFromFile(path);
+    EXPECT_TRUE(bitmap.Empty());
+}
+
+// The public bitmap suite, with what each file must do.
+struct SuiteFile {
+    std::string File, Action, RejectAs, Reference, Notes;
+    int Width = 0, Height = 0, Bits = 0;
+};
+
+std::vector<SuiteFile> ReadSuiteExpectations(const QString& Folder)
+{
+    std::vector<SuiteFile> files;
+    std::ifstream table((Folder + "/EXPECTED.tsv").toStdString());
+    std::string line;
+    bool header = true;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');)
+            cells.push_back(cell);
+        cells.resize(13);
+        SuiteFile file{cells[0], cells[8], cells[9], cells[10], cells[12]};
+        file.Width = std::stoi(cells[2]);
+        file.Height = std::stoi(cells[3]);
+        file.Bits = std::stoi(cells[4]);
+        files.push_back(file);
+    }
+    return files;
+}
+
+// The largest difference of any channel between the two pictures, leaving
+// out pixels that both show fully transparent.
+int LargestDifference(const QImage& Actual, const QImage& Reference)
+{
+    const QImage a = Actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = Reference.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (qAlpha(p) == 0 && qAlpha(q) == 0)
+                continue;
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+TEST(Bitmap, PublicSuiteOfGoodQuestionableAndBadFiles)
+{
+    const QString folder = BMPSUITE_DIR;
+    if (!QFile::exists(folder + "/EXPECTED.tsv"))
+        GTEST_SKIP() << "the bitmap suite is not at " << folder.toStdString();
+    const std::vector<SuiteFile> files = ReadSuiteExpectations(folder);
+    ASSERT_GT(files.size(), 80u);
+    for (const SuiteFile& file : files) {
+        SCOPED_TRACE(file.File);
+        const std::string path = (folder + "/" + QString::fromStdString(file.File)).toStdString();
+        TBitmap first;
+        std::string error;
+        bool readError = false;
+        try {
+            first.LoadFromFile(path);
+        } catch (const EReadError& e) {
+            error = e.Message();
+            readError = true;
+        } catch (const EInvalidGraphic& e) {
+            error = e.Message();
+        }
+        if (file.Action == "reject") {
+            EXPECT_FALSE(error.empty()) << "must be refused";
+            if (file.RejectAs == "read") {
+                EXPECT_TRUE(readError) << error;
+            } else if (file.RejectAs == "invalid") {
+                EXPECT_FALSE(readError) << error;
+            }
+            continue;
+        }
+        if (!error.empty()) {
+            EXPECT_EQ(file.Action, "decode-or-reject") << "refused with: " << error;
+            continue;
+        }
+        EXPECT_EQ(first.Width(), file.Width);
+        EXPECT_EQ(first.Height(), std::abs(file.Height));
+        TBitmap second;
+        second.LoadFromFile(path);
+        EXPECT_TRUE(first.Image() == second.Image()) << "the same file must give the same picture";
+        const bool stretchedReference = file.Notes.find("reference PNGs are stretched") != std::string::npos;
+        if (file.Action == "decode" && !stretchedReference) {
+            const QImage reference(folder + "/" + QString::fromStdString(file.Reference));
+            ASSERT_EQ(reference.size(), first.Image().size());
+            EXPECT_LE(LargestDifference(first.Image(), reference), file.Bits == 16 ? 7 : 0);
+        }
+    }
+}
+
+} // namespace
