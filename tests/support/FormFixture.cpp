@@ -3,7 +3,12 @@
 #include "vcl/HintWindow.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 void ResetApplicationHintSettings()
@@ -60,4 +65,68 @@ THintWindow* FormFixture::ShownHint() const
 {
     THintWindow* window = Application->HintManager().Window();
     return window && window->Visible() ? window : nullptr;
+}
+
+void OnNextModal(std::function<void(QWidget& Dialog)> Act)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, Act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        Act(*dialog);
+    });
+    poll->start();
+}
+
+std::shared_ptr<std::string> AnswerDurationPrompt(const std::string& Text)
+{
+    auto prefilled = std::make_shared<std::string>();
+    OnNextModal([prefilled, Text](QWidget& dialog) {
+        EXPECT_EQ(dialog.objectName(), InputQueryObjectName);
+        EXPECT_EQ(dialog.windowTitle(), "Durata");
+        auto* edit = dialog.findChild<QLineEdit*>();
+        *prefilled = edit->text().toStdString();
+        EXPECT_EQ(edit->selectedText(), edit->text()) << "the pre-filled text is all selected";
+        EXPECT_EQ(edit->maxLength(), 255);
+        edit->setText(QString::fromStdString(Text));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == (Text.empty() ? "Annulla" : "OK"))
+                button->click();
+    });
+    return prefilled;
+}
+
+std::shared_ptr<std::string> AnswerMessageBox()
+{
+    auto text = std::make_shared<std::string>();
+    OnNextModal([text](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), Application->Title());
+        *text = box->text().toStdString();
+        box->accept();
+    });
+    return text;
+}
+
+std::shared_ptr<TColor> AnswerColorDialog(std::optional<TColor> Colour)
+{
+    auto preset = std::make_shared<TColor>();
+    OnNextModal([preset, Colour](QWidget& dialog) {
+        auto* colours = qobject_cast<QColorDialog*>(&dialog);
+        ASSERT_NE(colours, nullptr);
+        const QColor current = colours->currentColor();
+        *preset = RGB(current.red(), current.green(), current.blue());
+        if (!Colour) {
+            colours->reject();
+            return;
+        }
+        colours->setCurrentColor(QColor(*Colour & 0xFF, (*Colour >> 8) & 0xFF, (*Colour >> 16) & 0xFF));
+        colours->accept();
+    });
+    return preset;
 }

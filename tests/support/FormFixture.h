@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class FormFixture : public ::testing::Test {
 protected:
@@ -36,3 +39,18 @@ protected:
 
 // Sets the application's hint settings back to the platform's defaults.
 void ResetApplicationHintSettings();
+
+class QWidget;
+
+// Acts on the next modal dialog as soon as it is open, from within its
+// event loop, the way a person answers a dialog.
+void OnNextModal(std::function<void(QWidget& Dialog)> Act);
+
+// Answers the duration prompt: types Text and presses "OK", or presses
+// "Annulla" when Text is empty. Returns what the prompt was pre-filled with.
+std::shared_ptr<std::string> AnswerDurationPrompt(const std::string& Text);
+// Answers the next message box with "OK", keeping its text.
+std::shared_ptr<std::string> AnswerMessageBox();
+// Confirms Colour in the colour dialog, or cancels it when there is none;
+// returns the colour the dialog opened with.
+std::shared_ptr<TColor> AnswerColorDialog(std::optional<TColor> Colour);
