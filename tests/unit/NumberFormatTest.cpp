@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -121,6 +122,22 @@ TEST(FloatToStr, UsesUpToFifteenSignificantDigits)
     EXPECT_EQ(FloatToStr(1.0L / 3.0L, '.'), "0.333333333333333");
     EXPECT_EQ(FloatToStr(2.5L, ','), "2,5");
     EXPECT_EQ(FloatToStr(1e20L, '.'), "1e+20");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LocaleDecimalSeparator, FollowsTheUsersLocale)
+{
+    const char* variable = std::getenv("LC_ALL");
+    const std::string locale = variable ? variable : "";
+    if (locale.starts_with("it_IT"))
+        EXPECT_EQ(LocaleDecimalSeparator(), ',');
+    else if (locale == "C" || locale.starts_with("C.") || locale.starts_with("en_US"))
+        EXPECT_EQ(LocaleDecimalSeparator(), '.');
+    else
+        GTEST_SKIP() << "no expectation for the locale '" << locale << "'";
 }
 
 } // namespace
