@@ -30,7 +30,12 @@ protected:
     {
         switch (Event->type()) {
         case QEvent::MouseMove:
-            MouseMoved(qobject_cast<QWidget*>(Watched), static_cast<QMouseEvent&>(*Event));
+            MouseAt(qobject_cast<QWidget*>(Watched), static_cast<QMouseEvent&>(*Event).globalPosition().toPoint());
+            break;
+        // The pointer can arrive without a move of its own, as when it is
+        // warped or a window appears beneath it.
+        case QEvent::Enter:
+            MouseAt(qobject_cast<QWidget*>(Watched), static_cast<QEnterEvent&>(*Event).globalPosition().toPoint());
             break;
         case QEvent::Leave:
             if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow())
@@ -53,16 +58,15 @@ protected:
 
 private:
     // Qt hands a mouse move to the widget under the mouse and then to its
-    // parents in turn; looking the widget up from its window gives the same
-    // answer at each of them.
-    void MouseMoved(QWidget* Widget, const QMouseEvent& Event)
+    // parents in turn, and an enter to each widget entered; looking the
+    // widget up from its window gives the same answer at each of them.
+    void MouseAt(QWidget* Widget, QPoint Global)
     {
         if (!Widget)
             return;
-        const QPoint global = Event.globalPosition().toPoint();
         QWidget* window = Widget->window();
-        QWidget* under = window->childAt(window->mapFromGlobal(global));
-        owner_.HintManager().MouseMoved(ControlOfWidget(under ? under : window), {global.x(), global.y()});
+        QWidget* under = window->childAt(window->mapFromGlobal(Global));
+        owner_.HintManager().MouseMoved(ControlOfWidget(under ? under : window), {Global.x(), Global.y()});
     }
 
     TApplication& owner_;

@@ -5,6 +5,7 @@
 #include "vcl/HintWindow.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -40,6 +41,17 @@ TEST_F(HintManagerTest, HintShowsAfterThePauseAndNotBefore)
     EXPECT_EQ(ShownText(), "Cambia il colore dei tooltip per tutta l'applicazione");
     EXPECT_EQ(Hints().State(), TState::Showing);
     EXPECT_EQ(Hints().HintControl(), Form().ButtonChangeApplicationHintColor);
+}
+
+TEST_F(HintManagerTest, ThePointerArrivingWithoutAMoveStartsThePauseToo)
+{
+    QWidget& button = Form().ButtonChangeApplicationHintColor->Widget();
+    const QPointF local(10, 10);
+    QEnterEvent enter(local, local, button.mapToGlobal(local));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(Hints().State(), TState::Pausing);
+    Clock().Advance(500);
+    EXPECT_EQ(ShownText(), "Cambia il colore dei tooltip per tutta l'applicazione");
 }
 
 TEST_F(HintManagerTest, MovingOntoAnotherControlWhileShowingSwitchesAtOnce)

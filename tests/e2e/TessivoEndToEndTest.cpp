@@ -1,0 +1,269 @@
+// The real Tessivo on an X server of its own: what a person pointing,
+// clicking and typing sees.
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Where the controls are inside the main window's client area; a check box
+// takes clicks on its box and its caption only.
+struct Point {
+    int X, Y;
+};
+constexpr Point LeftColour{80, 36};
+constexpr Point LeftDuration{80, 68};
+constexpr Point LeftGraphic{80, 96};
+constexpr Point LeftReset{80, 140};
+constexpr Point UseEvents{169 + 40, 24};
+constexpr Point RightColour{169 + 64, 52};
+constexpr Point RightDuration{169 + 64, 84};
+constexpr Point RightGraphic{169 + 64, 112};
+constexpr Point BluePanel{169 + 220, 64};
+constexpr Point GreenPanel{169 + 220, 124};
+
+// The colours Qt gives a tooltip and a silver strip, as the server shows them.
+constexpr Rgb TooltipYellow{255, 255, 220};
+constexpr Rgb White{255, 255, 255};
+constexpr Rgb Silver{192, 192, 192};
+constexpr Rgb Gray{128, 128, 128};
+constexpr Rgb Blue{0, 0, 255};
+constexpr Rgb Green{0, 128, 0};
+
+class Tessivo : public ::testing::Test {
+protected:
+    void SetUp() override { session_.StartTessivo(); }
+
+    int ScreenX(Point P) const { return session_.MainWindow().X + P.X; }
+    int ScreenY(Point P) const { return session_.MainWindow().Y + P.Y; }
+
+    std::optional<ShownWindow> HintAt(Point P)
+    {
+        session_.MoveAway();
+        return session_.RestAndWaitForHint(ScreenX(P), ScreenY(P));
+    }
+    void ClickOn(Point P)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        session_.MoveAway();
+    }
+    // Answers the duration prompt opened by the button at P.
+    void EnterDuration(Point P, const std::string& Seconds)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
+        session_.Type(Seconds);
+        session_.PressKey("Return");
+        ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    }
+    // Confirms a colour, typed as six hexadecimal digits, in the colour dialog.
+    void ChooseColour(Point P, const std::string& Hex)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        ASSERT_TRUE(session_.WaitForDialog(3s)) << "the colour dialog opens";
+        session_.PressChord("Alt_L", "h");
+        session_.PressChord("Control_L", "a");
+        session_.Type("#" + Hex);
+        session_.PressKey("Return");
+        ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    }
+    // How long the next hint at P stays on screen.
+    std::chrono::milliseconds HintLifetime(Point P)
+    {
+        const auto hint = HintAt(P);
+        EXPECT_TRUE(hint);
+        const auto shown = Clock::now();
+        EXPECT_TRUE(session_.WaitForNoHint(6s));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shown);
+    }
+    Rgb Background(const ShownWindow& Hint) { return session_.Grab(Hint.Rect).Commonest(); }
+    void SaveScreenshot(const ShownWindow& Hint, const std::string& Name)
+    {
+        if (!std::getenv("TESSIVO_SAVE_SCREENSHOTS"))
+            return;
+        const ScreenRect main = session_.MainWindow();
+        const ScreenRect both{main.X - 8, main.Y - 8, std::max(main.Right(), Hint.Rect.Right()) - main.X + 16,
+            std::max(main.Bottom(), Hint.Rect.Bottom()) - main.Y + 16};
+        session_.SaveScreenshot(both, std::string(TESSIVO_SCREENSHOTS) + "/" + Name);
+    }
+
+    XSession session_;
+};
+
+TEST_F(Tessivo, StandardHintShowsBelowThePointerInTheTooltipColour)
+{
+    const ScreenRect main = session_.MainWindow();
+    EXPECT_EQ(main, (ScreenRect{188, 161, 489, 161}));
+    const auto pointed = Clock::now();
+    session_.MovePointer(ScreenX(LeftColour), ScreenY(LeftColour));
+    const auto hint = session_.WaitForHint(1s);
+    ASSERT_TRUE(hint) << "a hint within a second";
+    EXPECT_GE(Clock::now() - pointed, 450ms) << "not before the pause";
+    EXPECT_EQ(hint->Rect.X, ScreenX(LeftColour));
+    EXPECT_EQ(hint->Rect.Y, ScreenY(LeftColour) + 20);
+    EXPECT_EQ(Background(*hint), TooltipYellow);
+    EXPECT_TRUE(session_.IsTopmost(hint->Id));
+    EXPECT_NE(session_.FocusWindow(), hint->Id);
+}
+
+TEST_F(Tessivo, WideningKeepsTheGroupBoxesAtTheirWidths)
+{
+    session_.ResizeMainWindow(800, 300);
+    const auto inRightGroup = HintAt({169 + 310, 250});
+    ASSERT_TRUE(inRightGroup) << "the right group box reaches 489 and the new bottom";
+    const auto rightOfGroups = HintAt({489 + 20, 250});
+    EXPECT_FALSE(rightOfGroups) << "right of both group boxes is the bare window, which has no hints";
+    const ScreenRect main = session_.MainWindow();
+    const Pixels bare = session_.Grab({main.X + 500, main.Y + 10, 250, 250});
+    EXPECT_EQ(bare.Commonest(), bare.At(0, 0));
+    EXPECT_EQ(bare.Data.size(), std::size_t(std::count(bare.Data.begin(), bare.Data.end(), bare.At(0, 0))))
+        << "the window's colour only";
+}
+
+TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
+{
+    const auto standard = HintAt(LeftColour);
+    ASSERT_TRUE(standard);
+    ClickOn(LeftGraphic);
+    const auto graphic = HintAt(LeftColour);
+    ASSERT_TRUE(graphic);
+    // The graphic window measures the text in its own bold Arial, then adds
+    // 20 by 14: the same height as the standard hint plus 14, and a margin
+    // of the measure's 6 pixels less the frame right of the text.
+    EXPECT_EQ(graphic->Rect.Height, standard->Rect.Height + 14);
+    EXPECT_EQ(graphic->Rect.X, standard->Rect.X);
+    EXPECT_EQ(graphic->Rect.Y, standard->Rect.Y);
+    EXPECT_TRUE(session_.IsTopmost(graphic->Id));
+    EXPECT_NE(session_.FocusWindow(), graphic->Id);
+
+    const Pixels pixels = session_.Grab(graphic->Rect);
+    const int middle = pixels.Height / 2;
+    EXPECT_EQ(pixels.At(1, middle), Gray) << "the strip's outline";
+    EXPECT_EQ(pixels.At(1 + 17, 1 + 2), Gray);
+    EXPECT_EQ(pixels.At(1 + 1, 1 + 2), Silver) << "the strip";
+    EXPECT_EQ(pixels.Commonest(), White);
+    const int textStart = pixels.FirstDarkColumn(1 + 18);
+    EXPECT_GE(textStart, 1 + 20) << "the text starts right of the strip";
+    EXPECT_LE(textStart, 1 + 23);
+    const int textEnd = pixels.LastDarkColumn(1 + 18);
+    EXPECT_GE(textEnd, pixels.Width - 1 - 1 - 6);
+    EXPECT_LE(textEnd, pixels.Width - 1 - 1);
+    SaveScreenshot(*graphic, "graphic-hint.png");
+
+    ClickOn(LeftReset);
+    const auto afterReset = HintAt(LeftColour);
+    ASSERT_TRUE(afterReset);
+    EXPECT_EQ(afterReset->Rect, standard->Rect) << "standard hints again, though the box stays checked";
+    EXPECT_EQ(Background(*afterReset), TooltipYellow);
+}
+
+TEST(TessivoWithoutPicture, AMissingPictureShowsOneErrorBoxAndTheProgramRunsOn)
+{
+    XSession session;
+    session.StartTessivo(false);
+    const ScreenRect main = session.MainWindow();
+    session.Click(main.X + LeftGraphic.X, main.Y + LeftGraphic.Y);
+    session.MoveAway();
+    session.MovePointer(main.X + LeftColour.X, main.Y + LeftColour.Y);
+    ASSERT_TRUE(session.WaitForDialog(3s)) << "the error box";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(session.Dialogs().size(), 1u) << "one box, not a cascade";
+    EXPECT_TRUE(session.TessivoRunning());
+    session.PressKey("Return");
+    EXPECT_TRUE(session.WaitForNoDialog(3s));
+    EXPECT_TRUE(session.TessivoRunning());
+}
+
+TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
+{
+    EXPECT_GT(HintLifetime(LeftColour), 2000ms) << "2.5 s at start";
+    EnterDuration(LeftDuration, "1");
+    const auto lifetime = HintLifetime(LeftColour);
+    EXPECT_GT(lifetime, 700ms);
+    EXPECT_LT(lifetime, 1600ms);
+
+    session_.Click(ScreenX(LeftDuration), ScreenY(LeftDuration));
+    const auto prompt = session_.WaitForDialog(3s);
+    ASSERT_TRUE(prompt);
+    session_.Type("abc");
+    session_.PressKey("Return");
+    std::optional<ShownWindow> message;
+    for (int tries = 0; tries < 300 && !message; ++tries) {
+        for (const ShownWindow& dialog : session_.Dialogs())
+            if (dialog.Id != prompt->Id)
+                message = dialog;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(message) << "the message box for an invalid entry";
+    std::this_thread::sleep_for(300ms);
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    const auto unchanged = HintLifetime(LeftColour);
+    EXPECT_LT(unchanged, 1600ms) << "the invalid entry changed nothing";
+}
+
+TEST_F(Tessivo, ColourConfirmedInTheDialogColoursTheNextHint)
+{
+    ChooseColour(LeftColour, "0000ff");
+    const auto hint = HintAt(LeftDuration);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(Background(*hint), Blue);
+}
+
+TEST_F(Tessivo, EventHintsTakeTheEventSettingsAndTheTagColours)
+{
+    const auto taggedBlue = HintAt(BluePanel);
+    ASSERT_TRUE(taggedBlue);
+    EXPECT_EQ(Background(*taggedBlue), TooltipYellow) << "unchecked: the application colour, tag and all";
+    const auto taggedGreen = HintAt(GreenPanel);
+    ASSERT_TRUE(taggedGreen);
+    EXPECT_EQ(Background(*taggedGreen), TooltipYellow);
+
+    ClickOn(LeftGraphic); // Left settings changed meanwhile must not leak into event hints.
+    EnterDuration(RightDuration, "1");
+    ClickOn(UseEvents);
+    const auto blue = HintAt(BluePanel);
+    ASSERT_TRUE(blue);
+    EXPECT_EQ(Background(*blue), Blue);
+    EXPECT_LT(blue->Rect.Width, taggedBlue->Rect.Width) << "the tag is gone from the text";
+    SaveScreenshot(*blue, "blue-event-hint.png");
+    const auto green = HintAt(GreenPanel);
+    ASSERT_TRUE(green);
+    EXPECT_EQ(Background(*green), Green);
+    EXPECT_LT(green->Rect.Width, taggedGreen->Rect.Width);
+
+    const auto other = HintAt(LeftDuration);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(Background(*other), TooltipYellow) << "the event colour, a standard window";
+    const auto lifetime = HintLifetime(LeftDuration);
+    EXPECT_LT(lifetime, 1600ms) << "the event hide time-out";
+
+    ClickOn(UseEvents);
+    const auto graphicAgain = HintAt(LeftDuration);
+    ASSERT_TRUE(graphicAgain);
+    EXPECT_EQ(graphicAgain->Rect.Height, other->Rect.Height + 14) << "the left settings apply again";
+}
+
+TEST_F(Tessivo, WithTheEventGraphicBoxEveryHintIsGraphicOnWhite)
+{
+    ClickOn(UseEvents);
+    ClickOn(RightGraphic);
+    for (const Point place : {BluePanel, GreenPanel, LeftColour}) {
+        const auto hint = HintAt(place);
+        ASSERT_TRUE(hint);
+        const Pixels pixels = session_.Grab(hint->Rect);
+        EXPECT_EQ(pixels.Commonest(), White);
+        EXPECT_EQ(pixels.At(1, 1 + 2), Gray);
+        EXPECT_FALSE(pixels.Contains(Blue));
+    }
+}
+
+} // namespace

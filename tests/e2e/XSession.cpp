@@ -1,0 +1,398 @@
+#include "XSession.h"
+
+// Qt before Xlib: Xlib's macros break Qt's headers.
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int Brightness(const Rgb& Colour)
+{
+    return std::max({Colour.Red, Colour.Green, Colour.Blue});
+}
+
+// Starts Xvfb on a display number it picks itself and returns its pid and the display.
+std::pair<int, std::string> StartXvfb()
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    const int pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        const std::string fd = std::to_string(pipeEnds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string number;
+    char c = 0;
+    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(pipeEnds[0]);
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not start: is it installed?");
+    return {pid, ":" + number};
+}
+
+void StopProcess(int& Pid)
+{
+    if (Pid <= 0)
+        return;
+    kill(Pid, SIGTERM);
+    int status = 0;
+    for (int tries = 0; tries < 100 && waitpid(Pid, &status, WNOHANG) == 0; ++tries)
+        std::this_thread::sleep_for(10ms);
+    if (waitpid(Pid, &status, WNOHANG) == 0) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+    Pid = -1;
+}
+
+KeySym KeySymOf(char C)
+{
+    static const std::map<char, const char*> names{
+        {'.', "period"}, {',', "comma"}, {'-', "minus"}, {' ', "space"}, {'+', "plus"}};
+    const auto named = names.find(C);
+    if (named != names.end())
+        return XStringToKeysym(named->second);
+    return XStringToKeysym(std::string(1, C).c_str());
+}
+
+} // namespace
+
+Rgb Pixels::Commonest() const
+{
+    std::map<std::tuple<int, int, int>, int> counts;
+    for (const Rgb& pixel : Data)
+        ++counts[{pixel.Red, pixel.Green, pixel.Blue}];
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return {std::get<0>(most->first), std::get<1>(most->first), std::get<2>(most->first)};
+}
+
+bool Pixels::Contains(const Rgb& Colour) const
+{
+    return std::find(Data.begin(), Data.end(), Colour) != Data.end();
+}
+
+int Pixels::FirstDarkColumn(int From, int Threshold) const
+{
+    for (int x = From; x < Width; ++x)
+        for (int y = 0; y < Height; ++y)
+            if (Brightness(At(x, y)) < Threshold)
+                return x;
+    return -1;
+}
+
+int Pixels::LastDarkColumn(int From, int Threshold) const
+{
+    for (int x = Width - 1; x >= From; --x)
+        for (int y = 0; y < Height; ++y)
+            if (Brightness(At(x, y)) < Threshold)
+                return x;
+    return -1;
+}
+
+XSession::XSession()
+{
+    auto [pid, display] = StartXvfb();
+    xvfbPid_ = pid;
+    display_ = display;
+    for (int tries = 0; tries < 200 && !x_; ++tries) {
+        x_ = XOpenDisplay(display_.c_str());
+        if (!x_)
+            std::this_thread::sleep_for(10ms);
+    }
+    if (!x_)
+        throw std::runtime_error("cannot open " + display_);
+    char folder[] = "/tmp/tessivo-e2e-XXXXXX";
+    folder_ = mkdtemp(folder);
+}
+
+XSession::~XSession()
+{
+    StopProcess(tessivoPid_);
+    if (x_)
+        XCloseDisplay(x_);
+    StopProcess(xvfbPid_);
+    std::filesystem::remove_all(folder_);
+}
+
+void XSession::StartTessivo(bool WithPicture)
+{
+    namespace fs = std::filesystem;
+    const fs::path built(TESSIVO_EXE);
+    const fs::path executable = fs::path(folder_) / "Tessivo";
+    fs::copy_file(built, executable, fs::copy_options::overwrite_existing);
+    if (WithPicture)
+        fs::copy_file(built.parent_path() / "hint.bmp", fs::path(folder_) / "hint.bmp", fs::copy_options::overwrite_existing);
+    tessivoPid_ = fork();
+    if (tessivoPid_ == 0) {
+        setenv("DISPLAY", display_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SESSION_MANAGER");
+        const int log = open((folder_ + "/tessivo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDERR_FILENO);
+        dup2(log, STDOUT_FILENO);
+        execl(executable.c_str(), "Tessivo", nullptr);
+        _exit(127);
+    }
+    const bool mapped = WaitUntil(10s, [this] {
+        for (const TopLevel& window : MappedTopLevels())
+            if (!window.OverrideRedirect && window.Name == "Tessivo") {
+                main_ = {window.Id, window.Rect};
+                return true;
+            }
+        return false;
+    });
+    if (!mapped)
+        throw std::runtime_error("Tessivo's main window did not appear");
+    // Qt needs a moment after mapping before it follows the pointer.
+    std::this_thread::sleep_for(200ms);
+}
+
+bool XSession::TessivoRunning()
+{
+    int status = 0;
+    return tessivoPid_ > 0 && waitpid(tessivoPid_, &status, WNOHANG) == 0;
+}
+
+void XSession::MovePointer(int X, int Y)
+{
+    XTestFakeMotionEvent(x_, -1, X, Y, CurrentTime);
+    Sync();
+}
+
+void XSession::Click(int X, int Y)
+{
+    MovePointer(X, Y);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+}
+
+void XSession::PressKey(const std::string& KeySymName)
+{
+    const KeyCode code = XKeysymToKeycode(x_, XStringToKeysym(KeySymName.c_str()));
+    XTestFakeKeyEvent(x_, code, True, CurrentTime);
+    XTestFakeKeyEvent(x_, code, False, CurrentTime);
+    Sync();
+}
+
+void XSession::PressChord(const std::string& Modifier, const std::string& Key)
+{
+    const KeyCode modifier = XKeysymToKeycode(x_, XStringToKeysym(Modifier.c_str()));
+    XTestFakeKeyEvent(x_, modifier, True, CurrentTime);
+    PressKey(Key);
+    XTestFakeKeyEvent(x_, modifier, False, CurrentTime);
+    Sync();
+}
+
+void XSession::Type(const std::string& Text)
+{
+    for (const char c : Text) {
+        if (c == '#') {
+            PressChord("Shift_L", "numbersign");
+            continue;
+        }
+        const KeyCode code = XKeysymToKeycode(x_, KeySymOf(c));
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+    }
+    Sync();
+}
+
+void XSession::ResizeMainWindow(int Width, int Height)
+{
+    XResizeWindow(x_, main_.Id, unsigned(Width), unsigned(Height));
+    Sync();
+    WaitUntil(2s, [&] {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(x_, main_.Id, &attributes);
+        return attributes.width == Width && attributes.height == Height;
+    });
+    main_.Rect.Width = Width;
+    main_.Rect.Height = Height;
+    std::this_thread::sleep_for(200ms);
+}
+
+std::optional<ShownWindow> XSession::WaitForHint(std::chrono::milliseconds Within)
+{
+    std::optional<ShownWindow> hint;
+    WaitUntil(Within, [&] {
+        for (const TopLevel& window : MappedTopLevels())
+            if (window.OverrideRedirect && window.Rect.Width > 3) {
+                hint = ShownWindow{window.Id, window.Rect};
+                return true;
+            }
+        return false;
+    });
+    // The window is mapped before its first paint reaches the server.
+    if (hint)
+        std::this_thread::sleep_for(100ms);
+    return hint;
+}
+
+bool XSession::WaitForNoHint(std::chrono::milliseconds Within)
+{
+    return WaitUntil(Within, [&] {
+        for (const TopLevel& window : MappedTopLevels())
+            if (window.OverrideRedirect && window.Rect.Width > 3)
+                return false;
+        return true;
+    });
+}
+
+std::vector<ShownWindow> XSession::Dialogs()
+{
+    std::vector<ShownWindow> dialogs;
+    for (const TopLevel& window : MappedTopLevels())
+        if (!window.OverrideRedirect && window.Id != main_.Id && window.Rect.Width > 3)
+            dialogs.push_back({window.Id, window.Rect});
+    return dialogs;
+}
+
+std::optional<ShownWindow> XSession::WaitForDialog(std::chrono::milliseconds Within)
+{
+    std::optional<ShownWindow> dialog;
+    WaitUntil(Within, [&] {
+        const auto dialogs = Dialogs();
+        if (!dialogs.empty())
+            dialog = dialogs.front();
+        return dialog.has_value();
+    });
+    if (dialog)
+        std::this_thread::sleep_for(300ms);
+    return dialog;
+}
+
+bool XSession::WaitForNoDialog(std::chrono::milliseconds Within)
+{
+    return WaitUntil(Within, [&] { return Dialogs().empty(); });
+}
+
+bool XSession::IsTopmost(::Window Window)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count);
+    ::Window top = 0;
+    for (unsigned index = 0; index < count; ++index) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x_, children[index], &attributes) && attributes.map_state == IsViewable)
+            top = children[index];
+    }
+    if (children)
+        XFree(children);
+    return top == Window;
+}
+
+::Window XSession::FocusWindow()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    return focus;
+}
+
+Pixels XSession::Grab(const ScreenRect& Rect)
+{
+    Sync();
+    XImage* image = XGetImage(x_, DefaultRootWindow(x_), Rect.X, Rect.Y, unsigned(Rect.Width), unsigned(Rect.Height),
+        AllPlanes, ZPixmap);
+    Pixels pixels{Rect.Width, Rect.Height, {}};
+    pixels.Data.reserve(std::size_t(Rect.Width * Rect.Height));
+    for (int y = 0; y < Rect.Height; ++y)
+        for (int x = 0; x < Rect.Width; ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            pixels.Data.push_back({int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XSession::SaveScreenshot(const ScreenRect& Rect, const std::string& Path)
+{
+    const Pixels pixels = Grab(Rect);
+    QImage image(pixels.Width, pixels.Height, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.Height; ++y)
+        for (int x = 0; x < pixels.Width; ++x) {
+            const Rgb pixel = pixels.At(x, y);
+            image.setPixel(x, y, qRgb(pixel.Red, pixel.Green, pixel.Blue));
+        }
+    image.save(QString::fromStdString(Path));
+}
+
+std::optional<ShownWindow> XSession::RestAndWaitForHint(int X, int Y)
+{
+    MovePointer(X, Y);
+    return WaitForHint(2s);
+}
+
+void XSession::MoveAway()
+{
+    MovePointer(2, 2);
+    WaitForNoHint(2s);
+}
+
+std::vector<XSession::TopLevel> XSession::MappedTopLevels()
+{
+    std::vector<TopLevel> windows;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count);
+    for (unsigned index = 0; index < count; ++index) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x_, children[index], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        char* name = nullptr;
+        XFetchName(x_, children[index], &name);
+        windows.push_back({children[index], {attributes.x, attributes.y, attributes.width, attributes.height},
+            attributes.override_redirect != 0, name ? name : ""});
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+bool XSession::WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Done())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return Done();
+}
+
+void XSession::Sync()
+{
+    XSync(x_, False);
+}

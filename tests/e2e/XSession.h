@@ -1,0 +1,113 @@
+// An X server of the test's own (Xvfb) with the real Tessivo on it, driven
+// through XTest and read back through the server: window tree, geometry,
+// pixels.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Xlib's names stay in the source: its macros clash with the test framework's.
+struct _XDisplay;
+using XWindowId = unsigned long;
+
+struct ScreenRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    int Right() const { return X + Width; }
+    int Bottom() const { return Y + Height; }
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+struct Rgb {
+    int Red = 0, Green = 0, Blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+    friend std::ostream& operator<<(std::ostream& Out, const Rgb& C)
+    {
+        return Out << "rgb(" << C.Red << ", " << C.Green << ", " << C.Blue << ")";
+    }
+};
+
+// What the server shows in a rectangle of the screen.
+struct Pixels {
+    int Width = 0, Height = 0;
+    std::vector<Rgb> Data;
+    Rgb At(int X, int Y) const { return Data[std::size_t(Y * Width + X)]; }
+    // The colour most pixels have.
+    Rgb Commonest() const;
+    bool Contains(const Rgb& Colour) const;
+    // The first and the last column from From on that hold a pixel darker
+    // than the threshold; -1 when there is none.
+    int FirstDarkColumn(int From, int Threshold = 96) const;
+    int LastDarkColumn(int From, int Threshold = 96) const;
+};
+
+struct ShownWindow {
+    XWindowId Id = 0;
+    ScreenRect Rect;
+};
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts Tessivo from a folder of its own, with or without its picture,
+    // and waits for its main window.
+    void StartTessivo(bool WithPicture = true);
+    bool TessivoRunning();
+    ScreenRect MainWindow() const { return main_.Rect; }
+
+    void MovePointer(int X, int Y);
+    void Click(int X, int Y);
+    void PressKey(const std::string& KeySymName);
+    // Holds Modifier down while pressing Key, both named as key symbols.
+    void PressChord(const std::string& Modifier, const std::string& Key);
+    void Type(const std::string& Text);
+    void ResizeMainWindow(int Width, int Height);
+
+    // The override-redirect window that Tessivo maps for a hint, once it
+    // shows, or nothing when none shows within the time.
+    std::optional<ShownWindow> WaitForHint(std::chrono::milliseconds Within);
+    // Waits until no hint window is mapped; false when one still is.
+    bool WaitForNoHint(std::chrono::milliseconds Within);
+    // Mapped top-level windows that are neither the main window nor a hint.
+    std::vector<ShownWindow> Dialogs();
+    std::optional<ShownWindow> WaitForDialog(std::chrono::milliseconds Within);
+    bool WaitForNoDialog(std::chrono::milliseconds Within);
+    // True when Window is the topmost mapped child of the root.
+    bool IsTopmost(XWindowId Window);
+    XWindowId FocusWindow();
+
+    Pixels Grab(const ScreenRect& Rect);
+    // Saves what the server shows in the rectangle as a PNG.
+    void SaveScreenshot(const ScreenRect& Rect, const std::string& Path);
+
+    // Rests the pointer on a point and returns the hint that shows there.
+    std::optional<ShownWindow> RestAndWaitForHint(int X, int Y);
+    // Moves the pointer off every control and waits for any hint to go.
+    void MoveAway();
+
+private:
+    struct TopLevel {
+        XWindowId Id;
+        ScreenRect Rect;
+        bool OverrideRedirect;
+        std::string Name;
+    };
+    std::vector<TopLevel> MappedTopLevels();
+    bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done);
+    void Sync();
+
+    int xvfbPid_ = -1;
+    int tessivoPid_ = -1;
+    std::string display_;
+    std::string folder_;
+    _XDisplay* x_ = nullptr;
+    ShownWindow main_;
+};
