@@ -1,0 +1,33 @@
+// Feeds arbitrary text to the form reader as Tessivo's form description: it
+// must build the form or fail with a form-reading error naming the line, and
+// never crash or hang.
+#include "UnitFormTessivo.h"
+
+#include "vcl/Application.h"
+#include "vcl/FormReader.h"
+#include "vcl/SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+// The application object that every form needs lives as long as the fuzzing
+// process, which has no end of its own to free it at; the Application
+// global keeps it reachable.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new TApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    TFormTessivo form(Application);
+    try {
+        TFormReader::ReadForm(form, std::string_view(reinterpret_cast<const char*>(Data), Size));
+    } catch (const EFormReadError&) {
+    }
+    return 0;
+}
