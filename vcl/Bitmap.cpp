@@ -208,7 +208,11 @@ QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
     }
     if (!reader.read(&image))
         ThrowInvalid();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    // A palette picture becomes true colour once, here: indices past the end
+    // of its palette then show one fixed colour wherever it is drawn.
+    if (image.colorCount() > 0)
+        return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
 }
 
 } // namespace

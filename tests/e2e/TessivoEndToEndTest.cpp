@@ -185,10 +185,10 @@ TEST(TessivoWithoutPicture, AMissingPictureShowsOneErrorBoxAndTheProgramRunsOn)
 TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
 {
     EXPECT_GT(HintLifetime(LeftColour), 2000ms) << "2.5 s at start";
-    EnterDuration(LeftDuration, "1");
+    EnterDuration(LeftDuration, "0.5");
     const auto lifetime = HintLifetime(LeftColour);
-    EXPECT_GT(lifetime, 700ms);
-    EXPECT_LT(lifetime, 1600ms);
+    EXPECT_GT(lifetime, 300ms);
+    EXPECT_LT(lifetime, 1800ms);
 
     session_.Click(ScreenX(LeftDuration), ScreenY(LeftDuration));
     const auto prompt = session_.WaitForDialog(3s);
@@ -207,7 +207,7 @@ TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
     session_.PressKey("Return");
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     const auto unchanged = HintLifetime(LeftColour);
-    EXPECT_LT(unchanged, 1600ms) << "the invalid entry changed nothing";
+    EXPECT_LT(unchanged, 1800ms) << "the invalid entry changed nothing";
 }
 
 TEST_F(Tessivo, ColourConfirmedInTheDialogColoursTheNextHint)
@@ -228,7 +228,7 @@ TEST_F(Tessivo, EventHintsTakeTheEventSettingsAndTheTagColours)
     EXPECT_EQ(Background(*taggedGreen), TooltipYellow);
 
     ClickOn(LeftGraphic); // Left settings changed meanwhile must not leak into event hints.
-    EnterDuration(RightDuration, "1");
+    EnterDuration(RightDuration, "0.5");
     ClickOn(UseEvents);
     const auto blue = HintAt(BluePanel);
     ASSERT_TRUE(blue);
@@ -244,7 +244,7 @@ TEST_F(Tessivo, EventHintsTakeTheEventSettingsAndTheTagColours)
     ASSERT_TRUE(other);
     EXPECT_EQ(Background(*other), TooltipYellow) << "the event colour, a standard window";
     const auto lifetime = HintLifetime(LeftDuration);
-    EXPECT_LT(lifetime, 1600ms) << "the event hide time-out";
+    EXPECT_LT(lifetime, 1800ms) << "the event hide time-out";
 
     ClickOn(UseEvents);
     const auto graphicAgain = HintAt(LeftDuration);

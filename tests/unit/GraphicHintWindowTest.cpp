@@ -2,6 +2,7 @@
 // leaves on the screen, grabbed from the real window.
 #include "UnitGraphicHintWindow.h"
 
+#include "support/BitmapFiles.h"
 #include "support/FormFixture.h"
 
 #include "vcl/Application.h"
@@ -89,35 +90,6 @@ protected:
     std::unique_ptr<TGraphicHintWindow> window_;
     std::vector<std::string> errors_;
 };
-
-// A bitmap of one colour, 24 bits, bottom-up.
-std::string SolidBitmap(int Width, int Height, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue)
-{
-    const int rowBytes = (Width * 3 + 3) / 4 * 4;
-    std::string pixels;
-    for (int y = 0; y < Height; ++y) {
-        std::string row;
-        for (int x = 0; x < Width; ++x)
-            row += {char(Blue), char(Green), char(Red)};
-        row.resize(std::size_t(rowBytes), '\0');
-        pixels += row;
-    }
-    std::string header(54, '\0');
-    const auto put32 = [&](std::size_t at, std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            header[at + std::size_t(shift / 8)] = char((value >> shift) & 0xFF);
-    };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(2, std::uint32_t(54 + pixels.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(Width));
-    put32(22, std::uint32_t(Height));
-    header[26] = 1;
-    header[28] = 24;
-    return header + pixels;
-}
 
 bool IsDark(QRgb Pixel)
 {

@@ -1,0 +1,173 @@
+// What Tessivo's work costs: building the main window, one whole hint
+// cycle, painting a graphic hint, loading bitmaps, and the duration
+// conversions. Figures only; nothing here passes or fails.
+#include "UnitFormTessivo.h"
+#include "UnitGraphicHintWindow.h"
+
+#include "support/BitmapFiles.h"
+#include "support/QuietQt.h"
+
+#include "vcl/Application.h"
+#include "vcl/Bitmap.h"
+#include "vcl/HintClock.h"
+#include "vcl/HintWindow.h"
+#include "vcl/NumberFormat.h"
+#include "vcl/SysUtils.h"
+
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The picture beside the executable, replaced for a benchmark and put back after it.
+class HintPicture {
+public:
+    explicit HintPicture(const std::string& Bytes) : path_(ExtractFilePath(Application->ExeName()) + "hint.bmp")
+    {
+        std::ifstream original(path_, std::ios::binary);
+        original_.assign(std::istreambuf_iterator<char>(original), {});
+        Write(Bytes);
+    }
+    ~HintPicture() { Write(original_); }
+
+private:
+    void Write(const std::string& Bytes) const { std::ofstream(path_, std::ios::binary | std::ios::trunc) << Bytes; }
+
+    std::string path_;
+    std::string original_;
+};
+
+// A shown main window with the hint manager on a clock the benchmark moves.
+class Window {
+public:
+    Window() : form_(std::make_unique<TFormTessivo>(Application))
+    {
+        auto clock = std::make_unique<TManualClock>();
+        clock_ = clock.get();
+        Application->HintManager().MouseLeft();
+        Application->HintManager().SetClock(std::move(clock));
+        form_->Create();
+        form_->Show();
+    }
+    ~Window()
+    {
+        Application->HintManager().MouseLeft();
+        HintWindowClass = ClassRef<THintWindow>();
+    }
+
+    // From the mouse coming to rest to the hint window painted.
+    void ShowHintOf(TControl& Control)
+    {
+        const TRect area = Control.ScreenRect();
+        Application->HintManager().MouseMoved(&Control, {area.Left + 5, area.Top + 5});
+        clock_->Advance(Application->HintPause());
+        benchmark::DoNotOptimize(Application->HintManager().Window()->Widget().grab());
+    }
+    void MouseLeaves() { Application->HintManager().MouseLeft(); }
+    TFormTessivo& Form() { return *form_; }
+
+private:
+    std::unique_ptr<TFormTessivo> form_;
+    TManualClock* clock_ = nullptr;
+};
+
+void BuildMainForm(benchmark::State& State)
+{
+    for (auto _ : State) {
+        TFormTessivo form(Application);
+        form.Create();
+        benchmark::DoNotOptimize(form.ComponentCount());
+    }
+}
+BENCHMARK(BuildMainForm)->Unit(benchmark::kMicrosecond);
+
+// Argument: 0 standard window, 1 graphic window, 2 switching class every hint.
+void HintCycle(benchmark::State& State)
+{
+    Window window;
+    int hint = 0;
+    for (auto _ : State) {
+        const bool graphic = State.range(0) == 1 || (State.range(0) == 2 && hint % 2 == 1);
+        HintWindowClass = graphic ? ClassRef<TGraphicHintWindow>() : ClassRef<THintWindow>();
+        window.ShowHintOf(*window.Form().ButtonChangeApplicationHintColor);
+        window.MouseLeaves();
+        ++hint;
+    }
+}
+BENCHMARK(HintCycle)->ArgName("standard0_graphic1_switch2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void GraphicHintPaint(benchmark::State& State)
+{
+    const int side = int(State.range(0));
+    const HintPicture picture(SolidBitmap(side, side, 255, 200, 0));
+    TGraphicHintWindow hint(Application);
+    hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
+    for (auto _ : State)
+        benchmark::DoNotOptimize(hint.Widget().grab());
+    hint.ReleaseHandle();
+}
+BENCHMARK(GraphicHintPaint)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+void LoadBitmap(benchmark::State& State)
+{
+    const int side = int(State.range(0));
+    const std::string file = SolidBitmap(side, side, 10, 20, 30);
+    for (auto _ : State) {
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(file);
+        benchmark::DoNotOptimize(bitmap.Width());
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(file.size()));
+}
+BENCHMARK(LoadBitmap)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// A header that claims 100000 x 100000 pixels in a file of a few bytes.
+void RefuseHugeBitmapHeader(benchmark::State& State)
+{
+    std::string file = SolidBitmap(2, 2, 0, 0, 0);
+    Put32(file, 18, 100000);
+    Put32(file, 22, 100000);
+    for (auto _ : State) {
+        TBitmap bitmap;
+        try {
+            bitmap.LoadFromBytes(file);
+        } catch (const EInvalidGraphic&) {
+        }
+    }
+}
+BENCHMARK(RefuseHugeBitmapHeader);
+
+void FormatDuration(benchmark::State& State)
+{
+    std::int32_t milliseconds = 0;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(MillisecondsToSecondsText(milliseconds += 997, '.'));
+}
+BENCHMARK(FormatDuration);
+
+void ParseDuration(benchmark::State& State)
+{
+    for (auto _ : State)
+        benchmark::DoNotOptimize(SecondsTextToMilliseconds(" 1234.5678 ", '.'));
+}
+BENCHMARK(ParseDuration);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler(QuietAboutRaising);
+    TApplication application(argc, argv);
+    Application->Initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
