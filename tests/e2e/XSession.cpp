@@ -9,6 +9,7 @@
 
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -69,6 +70,15 @@ void StopProcess(int& Pid)
     Pid = -1;
 }
 
+// Windows come and go while the tests look at the tree: asking about one
+// that has just gone is no failure. Xlib's default handler would end the test.
+int IgnoreVanishedWindows(Display*, XErrorEvent* Error)
+{
+    if (Error->error_code != BadWindow && Error->error_code != BadDrawable && Error->error_code != BadMatch)
+        std::fprintf(stderr, "X error %d on request %d\n", Error->error_code, Error->request_code);
+    return 0;
+}
+
 KeySym KeySymOf(char C)
 {
     static const std::map<char, const char*> names{
@@ -115,6 +125,7 @@ int Pixels::LastDarkColumn(int From, int Threshold) const
 
 XSession::XSession()
 {
+    XSetErrorHandler(IgnoreVanishedWindows);
     auto [pid, display] = StartXvfb();
     xvfbPid_ = pid;
     display_ = display;
@@ -283,8 +294,10 @@ std::optional<ShownWindow> XSession::WaitForDialog(std::chrono::milliseconds Wit
             dialog = dialogs.front();
         return dialog.has_value();
     });
+    // Keys typed before the dialog has the focus would go elsewhere.
     if (dialog)
-        std::this_thread::sleep_for(300ms);
+        WaitUntil(3s, [&] { return FocusWindow() == dialog->Id; });
+    std::this_thread::sleep_for(100ms);
     return dialog;
 }
 
