@@ -1,6 +1,6 @@
 // Qt's messages for test and benchmark runs: the offscreen platform cannot
-// restack windows and says so each time a hint is raised; everything else
-// Qt reports still shows.
+// restack windows or pass size hints on, and says so each time a hint is
+// raised or a dialog shown; everything else Qt reports still shows.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,8 @@
 
 inline void QuietAboutRaising(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
 {
-    if (Message.contains("does not support raise()"))
+    if (Message.startsWith("This plugin does not support raise()")
+        || Message.startsWith("This plugin does not support propagateSizeHints()"))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
 }
