@@ -14,6 +14,7 @@
 #include "vcl/NumberFormat.h"
 #include "vcl/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,9 +70,16 @@ public:
         const TRect area = Control.ScreenRect();
         Application->HintManager().MouseMoved(&Control, {area.Left + 5, area.Top + 5});
         clock_->Advance(Application->HintPause());
-        benchmark::DoNotOptimize(Application->HintManager().Window()->Widget().grab());
+        if (THintWindow* hint = Application->HintManager().Window(); hint && hint->Visible())
+            benchmark::DoNotOptimize(hint->Widget().grab());
     }
-    void MouseLeaves() { Application->HintManager().MouseLeft(); }
+    // The mouse leaves, and the window system's events are handled as the
+    // message loop would between two hints.
+    void MouseLeaves()
+    {
+        Application->HintManager().MouseLeft();
+        QCoreApplication::processEvents();
+    }
     TFormTessivo& Form() { return *form_; }
 
 private:
@@ -101,6 +111,43 @@ void HintCycle(benchmark::State& State)
     }
 }
 BENCHMARK(HintCycle)->ArgName("standard0_graphic1_switch2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of this process, in KiB.
+double ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Ten thousand hint cycles over every control, switching between the
+// standard and the graphic window every few hints: resident memory after
+// the first hundred and at the end.
+void MemoryOverHintCycles(benchmark::State& State)
+{
+    for (auto _ : State) {
+        Window window;
+        std::vector<TWinControl*> controls;
+        for (int index = 0; index < window.Form().ComponentCount(); ++index)
+            if (auto* control = dynamic_cast<TWinControl*>(&window.Form().Components(index)))
+                controls.push_back(control);
+        double afterHundred = 0;
+        for (int cycle = 0; cycle < 10000; ++cycle) {
+            HintWindowClass = (cycle / 3) % 2 ? ClassRef<TGraphicHintWindow>() : ClassRef<THintWindow>();
+            window.ShowHintOf(*controls[std::size_t(cycle) % controls.size()]);
+            window.MouseLeaves();
+            if (cycle == 99)
+                afterHundred = ResidentKiB();
+        }
+        const double atEnd = ResidentKiB();
+        State.counters["rss_after_100_KiB"] = afterHundred;
+        State.counters["rss_after_10000_KiB"] = atEnd;
+        State.counters["growth_percent"] = (atEnd - afterHundred) * 100.0 / afterHundred;
+    }
+}
+BENCHMARK(MemoryOverHintCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void GraphicHintPaint(benchmark::State& State)
 {
