@@ -143,6 +143,16 @@ THintWindow& THintManager::WindowOfClass(const THintWindowClass& Class)
     return *window_;
 }
 
+void THintManager::PrepareWindow()
+{
+    // The pause is spent making the window the hint will most likely need,
+    // so that showing it costs no more than mapping it. The show-hint event
+    // may still pick another class; the window is then replaced as usual.
+    if (!window_)
+        window_ = HintWindowClass->Create(&application_);
+    window_->CreateHandle();
+}
+
 void THintManager::HideHint()
 {
     if (window_)
@@ -156,6 +166,7 @@ void THintManager::Enter(TState State, TControl* Control)
     switch (state_) {
     case TState::Pausing:
         clock_->Start(application_.HintPause(), [this] { ClockElapsed(); });
+        PrepareWindow();
         break;
     case TState::Showing:
         // A hide time-out of zero or less leaves the hint until something else dismisses it.

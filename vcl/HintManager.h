@@ -75,6 +75,7 @@ private:
     bool ShowHintOf(TControl& Control);
     THintInfo FreshHintInfo(TControl& Control) const;
     THintWindow& WindowOfClass(const THintWindowClass& Class);
+    void PrepareWindow();
     void HideHint();
     void Enter(TState State, TControl* Control);
 

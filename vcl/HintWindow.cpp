@@ -104,6 +104,12 @@ void THintWindow::ReleaseHandle()
     Widget().hide();
 }
 
+void THintWindow::CreateHandle()
+{
+    Widget().ensurePolished();
+    Widget().winId();
+}
+
 bool THintWindow::Visible() const
 {
     return Widget().isVisible();

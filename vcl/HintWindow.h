@@ -32,6 +32,8 @@ public:
     virtual void ActivateHint(TRect Rect, const std::string& AHint);
     // Hides the window; it stays ready for the next hint.
     void ReleaseHandle();
+    // Makes the native window now, so that showing it later only maps it.
+    void CreateHandle();
 
     bool Visible() const;
     HWND Handle() const;
