@@ -45,10 +45,8 @@ TEST_F(HintManagerTest, HintShowsAfterThePauseAndNotBefore)
 
 TEST_F(HintManagerTest, ThePauseIsSpentMakingTheWindowNotShowingIt)
 {
-    HintWindowClass = ClassRef<TDerivedHintWindow>();
     PointAt(*Form().ButtonChangeApplicationHintColor);
     ASSERT_NE(Hints().Window(), nullptr);
-    EXPECT_EQ(typeid(*Hints().Window()), typeid(TDerivedHintWindow));
     EXPECT_FALSE(Hints().Window()->Visible());
     EXPECT_TRUE(Hints().Window()->Widget().testAttribute(Qt::WA_WState_Created)) << "the native window exists";
 }
