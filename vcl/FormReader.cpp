@@ -77,6 +77,21 @@ void AppendUtf8(std::string& Text, unsigned long CodePoint)
     }
 }
 
+// The form's handler that Value names, bound to the form; it must fit an
+// event of type TEvent.
+template <class TEvent>
+TEvent HandlerOfKind(TForm& Form, const TPropertyValue& Value, std::string_view EventKind)
+{
+    const std::string& name = Value.AsIdentifier();
+    const TPublishedMethod* method = Form.FindMethod(name);
+    if (!method)
+        throw EFormReadError("unknown handler '" + name + "'");
+    TEventHandler handler = method->Bind(Form);
+    if (!std::holds_alternative<TEvent>(handler))
+        throw EFormReadError("handler '" + name + "' does not fit " + std::string(EventKind));
+    return std::get<TEvent>(handler);
+}
+
 } // namespace
 
 TPropertyValue TPropertyValue::Integer(long long Value)
@@ -172,26 +187,12 @@ void TFormReader::ReadForm(TForm& Form, std::string_view Description)
 
 TNotifyEvent TFormReader::NotifyEvent(const TPropertyValue& Value) const
 {
-    const std::string& name = Value.AsIdentifier();
-    const TPublishedMethod* method = form_.FindMethod(name);
-    if (!method)
-        throw EFormReadError("unknown handler '" + name + "'");
-    TEventHandler handler = method->Bind(form_);
-    if (!std::holds_alternative<TNotifyEvent>(handler))
-        throw EFormReadError("handler '" + name + "' does not fit a notify event");
-    return std::get<TNotifyEvent>(handler);
+    return HandlerOfKind<TNotifyEvent>(form_, Value, "a notify event");
 }
 
 TShowHintEvent TFormReader::ShowHintEvent(const TPropertyValue& Value) const
 {
-    const std::string& name = Value.AsIdentifier();
-    const TPublishedMethod* method = form_.FindMethod(name);
-    if (!method)
-        throw EFormReadError("unknown handler '" + name + "'");
-    TEventHandler handler = method->Bind(form_);
-    if (!std::holds_alternative<TShowHintEvent>(handler))
-        throw EFormReadError("handler '" + name + "' does not fit a show-hint event");
-    return std::get<TShowHintEvent>(handler);
+    return HandlerOfKind<TShowHintEvent>(form_, Value, "a show-hint event");
 }
 
 void TFormReader::ReadObject(TComponent* Parent)

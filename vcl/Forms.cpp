@@ -130,7 +130,7 @@ bool TForm::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFo
     if (Name == "OnCreate")
         OnCreate = Reader.NotifyEvent(Value);
     else if (Name == "PixelsPerInch" || Name == "TextHeight")
-        Value.AsInteger(); // The metrics the form was designed at; Qt scales for the screen itself.
+        static_cast<void>(Value.AsInteger()); // The metrics it was designed at: checked, and left to Qt's own scaling.
     else
         return TWinControl::ReadProperty(Name, Value, Reader);
     return true;

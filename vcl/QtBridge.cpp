@@ -56,10 +56,11 @@ TColor FromQColor(const QColor& Color)
 QFont ToQFont(const TFont& Font)
 {
     QFont font(ToQString(Font.Name));
-    if (Font.Height < 0)
-        font.setPixelSize(-Font.Height);
-    else if (Font.Height > 0)
-        font.setPixelSize(Font.Height * 3 / 4 + 1);
+    // A positive height means the whole character cell, internal leading
+    // included; Qt sizes fonts by the character alone, so both signs are
+    // taken as that.
+    if (Font.Height != 0)
+        font.setPixelSize(std::abs(Font.Height));
     font.setBold(Font.Style.contains(fsBold));
     font.setItalic(Font.Style.contains(fsItalic));
     font.setUnderline(Font.Style.contains(fsUnderline));

@@ -1,6 +1,8 @@
 // The main window as its description builds it, against the designed layout.
 #include "support/FormFixture.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QWidget>
 
 #include <string>
@@ -135,6 +137,13 @@ TEST_F(FormTessivoLayout, WindowAndComponentsHaveTheirDesignedProperties)
     EXPECT_FALSE(Form().CheckBoxUseEvents->Checked());
     EXPECT_FALSE(Form().CheckBoxApplicationCustomHint->Checked());
     EXPECT_FALSE(Form().CheckBoxEventCustomHint->Checked());
+}
+
+TEST_F(FormTessivoLayout, TheIconIsTheApplicationsAndTheWindows)
+{
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+    EXPECT_FALSE(Form().Widget().windowIcon().isNull());
 }
 
 TEST_F(FormTessivoLayout, TabKeyVisitsControlsInTabOrder)
