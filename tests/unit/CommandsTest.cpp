@@ -168,6 +168,9 @@ TEST_F(Commands, ColourDialogSetsTheTargetAndSharesItsPreset)
     Click(*Form().ButtonChangeApplicationHintColor);
     EXPECT_EQ(*preset, clGreen);
     EXPECT_EQ(Application->HintColor(), clRed) << "cancelled: nothing changes";
+    OnNextModal([](QWidget& dialog) { dialog.close(); });
+    Click(*Form().ButtonChangeEventHintColor);
+    EXPECT_EQ(EventSettings().Colour, clGreen) << "closed: nothing changes";
 
     Click(*Form().ButtonResetApplicationHint);
     Click(*Form().ButtonResetEventHint);
