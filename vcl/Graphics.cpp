@@ -7,16 +7,22 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
+// Sizes and heights convert in floating point, so that no height, however
+// large, overflows on the way; a size beyond what a height can hold gives
+// the largest height.
 int TFont::Size() const
 {
-    return int(std::lround(-Height * 72.0 / 96.0));
+    return int(std::lround(-double(Height) * 72.0 / 96.0));
 }
 
 void TFont::SetSize(int Points)
 {
-    Height = -int(std::lround(Points * 96.0 / 72.0));
+    const double height = -std::round(double(Points) * 96.0 / 72.0);
+    Height = int(std::clamp(height, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 QPainter& TCanvas::PainterForDrawing() const

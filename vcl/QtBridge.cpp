@@ -4,7 +4,10 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -60,7 +63,7 @@ QFont ToQFont(const TFont& Font)
     // included; Qt sizes fonts by the character alone, so both signs are
     // taken as that.
     if (Font.Height != 0)
-        font.setPixelSize(std::abs(Font.Height));
+        font.setPixelSize(int(std::min<long long>(std::llabs(Font.Height), std::numeric_limits<int>::max())));
     font.setBold(Font.Style.contains(fsBold));
     font.setItalic(Font.Style.contains(fsItalic));
     font.setUnderline(Font.Style.contains(fsUnderline));

@@ -1,4 +1,6 @@
 // Reading form descriptions: what a good one builds, and how a bad one fails.
+#include "UnitFormTessivo.h"
+
 #include "vcl/Application.h"
 #include "vcl/FormReader.h"
 #include "vcl/Forms.h"
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -87,6 +90,42 @@ TEST(FormReader, BuildsComponentsSetsPropertiesAndBindsHandlers)
     THintInfo info;
     form.Events->OnShowHint(text, canShow, info);
     EXPECT_EQ(form.LastHint, "hint");
+}
+
+// Found by fuzzing: font heights at the ends of the integer range once
+// overflowed while they were converted.
+TEST(FormReader, FontHeightsOfAnySizeConvertWithoutOverflow)
+{
+    const std::vector<std::pair<std::string, int>> heights{
+        {"-2147483648", 1610612736}, {"2147483647", -1610612735}, {"793213133", -594909850}, {"-11", 8}, {"0", 0}};
+    for (const auto& [height, size] : heights) {
+        SCOPED_TRACE(height);
+        TSampleForm form(Application);
+        TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n  Font.Height = " + height + "\nend\n");
+        EXPECT_EQ(form.Font().Height, std::stoll(height));
+        EXPECT_EQ(form.Font().Size(), size);
+        TFont font = form.Font();
+        font.SetSize(form.Font().Size());
+        EXPECT_EQ(font.Size(), size);
+    }
+    TFont font;
+    font.SetSize(std::numeric_limits<int>::max());
+    EXPECT_EQ(font.Height, std::numeric_limits<int>::min());
+}
+
+// The fuzzer's own input: a huge font height in Tessivo's description, then text that is no property.
+TEST(FormReader, FuzzedDescriptionWithAHugeFontHeightFailsCleanly)
+{
+    TFormTessivo form(Application);
+    try {
+        TFormReader::ReadForm(form, "object FormTessivo: TFormTessivo\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
+                                    "  Font.Height = 000000000000000793213133-00\nat\nt");
+        ADD_FAILURE() << "read without an error";
+    } catch (const EFormReadError& error) {
+        EXPECT_NE(error.Message().find("line 4: expected a property name, found '-00'"), std::string::npos) << error.Message();
+    }
+    TFormReader::ReadForm(form, "object FormTessivo: TFormTessivo\n  Font.Height = 793213133\nend\n");
+    EXPECT_EQ(form.Font().Height, 793213133);
 }
 
 struct BadDescription {
