@@ -285,8 +285,13 @@ void PrintRow(const char* What, const std::vector<double>& Tessivo, const std::v
     for (std::size_t round = 0; round < Tessivo.size(); ++round)
         ratios.push_back(Tessivo[round] / Bare[round]);
     const Summary t = Summarise(Tessivo), b = Summarise(Bare), r = Summarise(ratios);
-    std::printf("| %-26s | %7.1f %-3s (%.1f-%.1f) | %7.1f %-3s (%.1f-%.1f) | %.3f (%.3f-%.3f) |\n", What, t.Median, Unit, t.Min,
-        t.Max, b.Median, Unit, b.Min, b.Max, r.Median, r.Min, r.Max);
+    const auto cell = [Unit](const Summary& S) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f %s (%.1f-%.1f)", S.Median, Unit, S.Min, S.Max);
+        return std::string(text);
+    };
+    std::printf("| %-26s | %-27s | %-27s | %.3f (%.3f-%.3f) |\n", What, cell(t).c_str(), cell(b).c_str(), r.Median, r.Min,
+        r.Max);
 }
 
 } // namespace

@@ -1,28 +1,52 @@
 #include "vcl/HintClock.h"
 
-#include <QTimer>
+#include "vcl/SysUtils.h"
 
-TPreciseClock::TPreciseClock() : timer_(std::make_unique<QTimer>())
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+TPreciseClock::TPreciseClock() : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-        if (elapsed_)
-            elapsed_();
-    });
+    if (timer_ < 0)
+        throw Exception("Cannot create the hint timer");
+    notifier_ = std::make_unique<QSocketNotifier>(timer_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Expired(); });
 }
 
-TPreciseClock::~TPreciseClock() = default;
+TPreciseClock::~TPreciseClock()
+{
+    notifier_.reset();
+    close(timer_);
+}
 
 void TPreciseClock::Start(int Milliseconds, std::function<void()> Elapsed)
 {
     elapsed_ = std::move(Elapsed);
-    timer_->start(Milliseconds);
+    // A zero time would disarm the timer: the shortest wait is a nanosecond.
+    const long long nanoseconds = std::max(1LL, static_cast<long long>(Milliseconds) * 1000000LL);
+    itimerspec due{};
+    due.it_value.tv_sec = time_t(nanoseconds / 1000000000LL);
+    due.it_value.tv_nsec = long(nanoseconds % 1000000000LL);
+    timerfd_settime(timer_, 0, &due, nullptr);
 }
 
 void TPreciseClock::Stop()
 {
-    timer_->stop();
+    const itimerspec disarmed{};
+    timerfd_settime(timer_, 0, &disarmed, nullptr);
+}
+
+void TPreciseClock::Expired()
+{
+    std::uint64_t expirations = 0;
+    // Reading clears the expiry; a timer stopped or started again since it
+    // fired has nothing to read, and nothing is due.
+    if (read(timer_, &expirations, sizeof expirations) == sizeof expirations && elapsed_)
+        elapsed_();
 }
 
 void TManualClock::Start(int Milliseconds, std::function<void()> Elapsed)

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
+class QSocketNotifier;
 
 class THintClock {
 public:
@@ -15,17 +15,24 @@ public:
     virtual void Stop() = 0;
 };
 
-// A single-shot Qt timer of the precise kind: the coarse default may slip by
-// five per cent, which is 25 ms of the hint pause.
+// A timer of the kernel's (timerfd) that the message loop watches. Qt's
+// default coarse timers may slip by five per cent, 25 ms of the hint pause,
+// and even its precise ones wake about a millisecond late; this one wakes
+// within microseconds.
 class TPreciseClock : public THintClock {
 public:
     TPreciseClock();
     ~TPreciseClock() override;
+    TPreciseClock(const TPreciseClock&) = delete;
+    TPreciseClock& operator=(const TPreciseClock&) = delete;
     void Start(int Milliseconds, std::function<void()> Elapsed) override;
     void Stop() override;
 
 private:
-    std::unique_ptr<QTimer> timer_;
+    void Expired();
+
+    int timer_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> elapsed_;
 };
 

@@ -108,6 +108,8 @@ void THintWindow::CreateHandle()
 {
     Widget().ensurePolished();
     Widget().winId();
+    // Measuring once loads the canvas font, which the first hint would otherwise wait for.
+    canvas_.TextHeight(Caption());
 }
 
 bool THintWindow::Visible() const
