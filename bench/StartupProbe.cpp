@@ -38,7 +38,12 @@ constexpr int HintPauseMs = 500;
 struct Sample {
     double MapMs = 0, PaintMs = 0, CpuMs = 0, RssMiB = 0;
     std::optional<double> HintBeyondPauseMs;
+    std::optional<double> GraphicHintBeyondPauseMs;
 };
+
+// Where the probe points and clicks, in the main window at its designed place.
+constexpr int LeftColourX = 188 + 80, LeftColourY = 161 + 36;
+constexpr int LeftGraphicBoxX = 188 + 40, LeftGraphicBoxY = 161 + 96;
 
 double Milliseconds(Clock::duration Duration)
 {
@@ -198,17 +203,37 @@ public:
         std::this_thread::sleep_for(1s);
         sample.CpuMs = CpuMilliseconds(pid);
         sample.RssMiB = ResidentMiB(pid);
-        if (MeasureHint)
+        if (MeasureHint) {
             sample.HintBeyondPauseMs = HintLatency();
+            ClickAt(LeftGraphicBoxX, LeftGraphicBoxY);
+            sample.GraphicHintBeyondPauseMs = HintLatency();
+        }
         Stop(pid);
         return sample;
     }
 
 private:
-    // From the pointer coming to rest on the left "Colore" to a hint mapped.
+    void ClickAt(int X, int Y)
+    {
+        XTestFakeMotionEvent(x_, -1, X, Y, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // From the pointer coming to rest on the left "Colore" to a hint mapped;
+    // the pointer starts off the window, with no hint showing.
     std::optional<double> HintLatency()
     {
-        XTestFakeMotionEvent(x_, -1, 188 + 80, 161 + 36, CurrentTime);
+        XTestFakeMotionEvent(x_, -1, 1, 1, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(300ms);
+        while (XPending(x_)) {
+            XEvent stale;
+            XNextEvent(x_, &stale);
+        }
+        XTestFakeMotionEvent(x_, -1, LeftColourX, LeftColourY, CurrentTime);
         XSync(x_, False);
         const auto rested = Clock::now();
         while (Clock::now() - rested < 3s) {
@@ -330,14 +355,19 @@ int main(int argc, char** argv)
     PrintRow("exec to first paint", column(tessivo, &Sample::PaintMs), column(bare, &Sample::PaintMs), "ms");
     PrintRow("CPU time to idle", column(tessivo, &Sample::CpuMs), column(bare, &Sample::CpuMs), "ms");
     PrintRow("resident memory, idle", column(tessivo, &Sample::RssMiB), column(bare, &Sample::RssMiB), "MiB");
-    std::vector<double> hints;
-    for (const Sample& sample : tessivo)
-        if (sample.HintBeyondPauseMs)
-            hints.push_back(*sample.HintBeyondPauseMs);
-    if (!hints.empty()) {
-        const Summary h = Summarise(hints);
-        std::printf("\nStandard hint mapped %.1f ms after the %d ms pause (median of %zu; %.1f-%.1f).\n", h.Median, HintPauseMs,
-            hints.size(), h.Min, h.Max);
-    }
+    const auto printLatency = [&](const char* Window, std::optional<double> Sample::*Field) {
+        std::vector<double> values;
+        for (const Sample& sample : tessivo)
+            if (sample.*Field)
+                values.push_back(*(sample.*Field));
+        if (values.empty())
+            return;
+        const Summary h = Summarise(values);
+        std::printf("%s hint mapped %.1f ms after the %d ms pause (median of %zu; %.1f-%.1f).\n", Window, h.Median,
+            HintPauseMs, values.size(), h.Min, h.Max);
+    };
+    std::printf("\n");
+    printLatency("Standard", &Sample::HintBeyondPauseMs);
+    printLatency("Graphic", &Sample::GraphicHintBeyondPauseMs);
     return 0;
 }

@@ -105,7 +105,10 @@ bool THintManager::ShowHintOf(TControl& Control)
             HideHint();
             return false;
         }
-        THintWindow& window = WindowOfClass(info.HintWindowClass ? *info.HintWindowClass : *HintWindowClass);
+        const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : *HintWindowClass;
+        lastRecordClass_ = &windowClass;
+        lastApplicationClass_ = HintWindowClass;
+        THintWindow& window = WindowOfClass(windowClass);
         const TRect rect = window.CalcHintRect(info.HintMaxWidth, text, info.HintData).OffsetBy(info.HintPos);
         window.SetColor(info.HintColor);
         window.ActivateHint(rect, text);
@@ -148,9 +151,21 @@ void THintManager::PrepareWindow()
     // The pause is spent making the window the hint will most likely need,
     // so that showing it costs no more than mapping it. The show-hint event
     // may still pick another class; the window is then replaced as usual.
-    if (!window_)
-        window_ = HintWindowClass->Create(&application_);
+    const THintWindowClass& expected = ExpectedClass();
+    if (!window_ || !expected.IsClassOf(*window_)) {
+        window_.reset();
+        window_ = expected.Create(&application_);
+    }
     window_->CreateHandle();
+}
+
+const THintWindowClass& THintManager::ExpectedClass() const
+{
+    // The show-hint event tends to pick the same class for every hint: the
+    // last hint's class stands until the application's own class changes.
+    if (lastRecordClass_ && lastApplicationClass_ == HintWindowClass)
+        return *lastRecordClass_;
+    return *HintWindowClass;
 }
 
 void THintManager::HideHint()

@@ -76,6 +76,7 @@ private:
     THintInfo FreshHintInfo(TControl& Control) const;
     THintWindow& WindowOfClass(const THintWindowClass& Class);
     void PrepareWindow();
+    const THintWindowClass& ExpectedClass() const;
     void HideHint();
     void Enter(TState State, TControl* Control);
 
@@ -86,4 +87,7 @@ private:
     TControl* control_ = nullptr;
     TPoint cursor_;
     int hideTimeout_ = 0;
+    // The class of the last hint shown, and the application's class then.
+    const THintWindowClass* lastRecordClass_ = nullptr;
+    const THintWindowClass* lastApplicationClass_ = nullptr;
 };

@@ -51,6 +51,22 @@ TEST_F(HintManagerTest, ThePauseIsSpentMakingTheWindowNotShowingIt)
     EXPECT_TRUE(Hints().Window()->Widget().testAttribute(Qt::WA_WState_Created)) << "the native window exists";
 }
 
+TEST_F(HintManagerTest, ThePauseMakesTheWindowOfTheClassTheHintWillLikelyNeed)
+{
+    HintWindowClass = ClassRef<TDerivedHintWindow>();
+    PointAt(*Form().ButtonChangeApplicationHintColor);
+    EXPECT_EQ(typeid(*Hints().Window()), typeid(TDerivedHintWindow)) << "the application's class, once it changed";
+
+    TApplicationEvents hook(nullptr);
+    hook.OnShowHint = [](std::string&, bool&, THintInfo& HintInfo) { HintInfo.HintWindowClass = ClassRef<THintWindow>(); };
+    Clock().Advance(500);
+    ASSERT_NE(ShownHint(), nullptr);
+    EXPECT_EQ(typeid(*ShownHint()), typeid(THintWindow)) << "the event's class wins at show time";
+    Hints().MouseLeft();
+    PointAt(*Form().ButtonResetApplicationHint);
+    EXPECT_EQ(typeid(*Hints().Window()), typeid(THintWindow)) << "the last hint's class while the application's stands";
+}
+
 TEST_F(HintManagerTest, ThePointerArrivingWithoutAMoveStartsThePauseToo)
 {
     QWidget& button = Form().ButtonChangeApplicationHintColor->Widget();
