@@ -16,7 +16,8 @@
 // Moving within the current hint control changes nothing. Spent means the
 // hint of that control went away and does not come back until the mouse
 // has left the control. The mouse leaving the application's windows leads
-// to Idle from every state.
+// to Idle from every state. Entering Pausing also makes the hint window the
+// coming hint will most likely need, so that showing it is quick.
 #pragma once
 
 #include "vcl/Graphics.h"
