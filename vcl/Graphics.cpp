@@ -44,16 +44,8 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
 
 void TCanvas::Draw(int X, int Y, const TBitmap& Bitmap)
 {
-    if (Bitmap.Empty())
-        return;
-    QPainter& painter = PainterForDrawing();
-    // Only the part that can show is drawn, so that a large picture in a
-    // small window costs no more than what it covers.
-    QRect target(X, Y, Bitmap.Width(), Bitmap.Height());
-    if (painter.hasClipping())
-        target &= painter.clipBoundingRect().toAlignedRect();
-    if (!target.isEmpty())
-        painter.drawImage(target.topLeft(), Bitmap.Image(), target.translated(-X, -Y));
+    if (!Bitmap.Empty())
+        PainterForDrawing().drawImage(X, Y, Bitmap.Image());
 }
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text)
