@@ -151,12 +151,7 @@ void THintManager::PrepareWindow()
     // The pause is spent making the window the hint will most likely need,
     // so that showing it costs no more than mapping it. The show-hint event
     // may still pick another class; the window is then replaced as usual.
-    const THintWindowClass& expected = ExpectedClass();
-    if (!window_ || !expected.IsClassOf(*window_)) {
-        window_.reset();
-        window_ = expected.Create(&application_);
-    }
-    window_->CreateHandle();
+    WindowOfClass(ExpectedClass()).CreateHandle();
 }
 
 const THintWindowClass& THintManager::ExpectedClass() const

@@ -106,6 +106,8 @@ void THintWindow::ReleaseHandle()
 
 void THintWindow::CreateHandle()
 {
+    if (Widget().testAttribute(Qt::WA_WState_Created))
+        return;
     Widget().ensurePolished();
     Widget().winId();
     // Measuring once loads the canvas font, which the first hint would otherwise wait for.

@@ -32,8 +32,8 @@ public:
     virtual void ActivateHint(TRect Rect, const std::string& AHint);
     // Hides the window; it stays ready for the next hint.
     void ReleaseHandle();
-    // Makes the native window and loads the font now, so that showing the
-    // window later only maps it.
+    // Makes the native window and loads the font now, once, so that showing
+    // the window later only maps it.
     void CreateHandle();
 
     bool Visible() const;
