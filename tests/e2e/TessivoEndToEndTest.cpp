@@ -168,7 +168,7 @@ TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
 TEST(TessivoWithoutPicture, AMissingPictureShowsOneErrorBoxAndTheProgramRunsOn)
 {
     XSession session;
-    session.StartTessivo(false);
+    session.StartTessivo({.WithPicture = false, .Environment = {}});
     const ScreenRect main = session.MainWindow();
     session.Click(main.X + LeftGraphic.X, main.Y + LeftGraphic.Y);
     session.MoveAway();

@@ -29,7 +29,7 @@ int Brightness(const Rgb& Colour)
 }
 
 // Starts Xvfb on a display number it picks itself and returns its pid and the display.
-std::pair<int, std::string> StartXvfb()
+std::pair<int, std::string> StartXvfb(const ServerOptions& Options)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -41,7 +41,7 @@ std::pair<int, std::string> StartXvfb()
         dup2(quiet, STDERR_FILENO);
         dup2(quiet, STDOUT_FILENO);
         const std::string fd = std::to_string(pipeEnds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Options.Screen.c_str(), "-nolisten", "tcp", nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -123,10 +123,10 @@ int Pixels::LastDarkColumn(int From, int Threshold) const
     return -1;
 }
 
-XSession::XSession()
+XSession::XSession(const ServerOptions& Options)
 {
     XSetErrorHandler(IgnoreVanishedWindows);
-    auto [pid, display] = StartXvfb();
+    auto [pid, display] = StartXvfb(Options);
     xvfbPid_ = pid;
     display_ = display;
     for (int tries = 0; tries < 200 && !x_; ++tries) {
@@ -149,13 +149,13 @@ XSession::~XSession()
     std::filesystem::remove_all(folder_);
 }
 
-void XSession::StartTessivo(bool WithPicture)
+void XSession::StartTessivo(const StartOptions& Options)
 {
     namespace fs = std::filesystem;
     const fs::path built(TESSIVO_EXE);
     const fs::path executable = fs::path(folder_) / "Tessivo";
     fs::copy_file(built, executable, fs::copy_options::overwrite_existing);
-    if (WithPicture)
+    if (Options.WithPicture)
         fs::copy_file(built.parent_path() / "hint.bmp", fs::path(folder_) / "hint.bmp", fs::copy_options::overwrite_existing);
     tessivoPid_ = fork();
     if (tessivoPid_ == 0) {
@@ -164,6 +164,8 @@ void XSession::StartTessivo(bool WithPicture)
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SESSION_MANAGER");
+        for (const std::string& entry : Options.Environment)
+            putenv(const_cast<char*>(entry.c_str()));
         const int log = open((folder_ + "/tessivo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDERR_FILENO);
         dup2(log, STDOUT_FILENO);

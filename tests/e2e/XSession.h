@@ -50,16 +50,29 @@ struct ShownWindow {
     ScreenRect Rect;
 };
 
+// How the X server is set up.
+struct ServerOptions {
+    // Xvfb's screen, as WIDTHxHEIGHTxDEPTH.
+    std::string Screen = "1280x800x24";
+};
+
+// How Tessivo is started.
+struct StartOptions {
+    // Whether "hint.bmp" stands beside the executable.
+    bool WithPicture = true;
+    // Environment entries (NAME=VALUE) laid over the test's usual ones.
+    std::vector<std::string> Environment;
+};
+
 class XSession {
 public:
-    XSession();
+    explicit XSession(const ServerOptions& Options = {});
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Starts Tessivo from a folder of its own, with or without its picture,
-    // and waits for its main window.
-    void StartTessivo(bool WithPicture = true);
+    // Starts Tessivo from a folder of its own and waits for its main window.
+    void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();
     ScreenRect MainWindow() const { return main_.Rect; }
 
