@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     new TApplication(*argc, *argv);
+    Application->Initialize();
     return 0;
 }
 

@@ -8,12 +8,20 @@
 #include "vcl/SysUtils.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QTranslator>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 TApplication* Application = nullptr;
 
@@ -50,6 +58,16 @@ protected:
         case QEvent::ApplicationDeactivate:
             owner_.HintManager().Dismiss();
             break;
+        // Each window a modal window blocks hears of it, the dialogs beneath
+        // a nested box included: the hint manager hears of the first block
+        // and of the end of the last.
+        case QEvent::WindowBlocked:
+            owner_.HintManager().ModalStarted();
+            break;
+        case QEvent::WindowUnblocked:
+            if (!QGuiApplication::modalWindow())
+                owner_.HintManager().ModalEnded();
+            break;
         default:
             break;
         }
@@ -72,21 +90,44 @@ private:
     TApplication& owner_;
 };
 
+// The full path of the running executable, as the bytes the file system
+// holds: a folder whose name is no valid UTF-8 is still the right folder.
+std::string RunningExecutable()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.native();
+}
+
+// Fails with a message that says what is missing when no X11 display can be
+// opened, where Qt would abort the program.
+void RequireX11Display()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        throw Exception("Needs an X11 display (XWayland in a Wayland session), and DISPLAY is not set");
+    xcb_connection_t* connection = xcb_connect(name, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!opened)
+        throw Exception(std::string("Needs an X11 display (XWayland in a Wayland session), and cannot open \"") + name
+            + "\"");
+}
+
 } // namespace
 
-TApplication::TApplication(int argc, char** argv) : TComponent(nullptr)
+TApplication::TApplication(int argc, char** argv)
+    : TComponent(nullptr), exeName_(RunningExecutable())
 {
     programName_ = argc > 0 && argv[0] ? argv[0] : "Tessivo";
     argv_[0] = programName_.data();
-    qt_ = std::make_unique<QApplication>(argc_, argv_);
-    screen_ = std::make_unique<TScreen>();
     Application = this;
-    Screen = screen_.get();
 }
 
 TApplication::~TApplication()
 {
-    qt_->removeEventFilter(inputWatch_.get());
+    if (qt_)
+        qt_->removeEventFilter(inputWatch_.get());
     DestroyComponents();
     hintManager_.reset();
     Screen = nullptr;
@@ -95,9 +136,34 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    ChooseWindowSystem();
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
+    screen_ = std::make_unique<TScreen>();
+    Screen = screen_.get();
+    LoadQtTranslations();
     QApplication::setWindowIcon(QIcon(":/icons/MAINICON.png"));
     inputWatch_ = std::make_unique<TInputWatch>(*this);
     qt_->installEventFilter(inputWatch_.get());
+}
+
+void TApplication::ChooseWindowSystem()
+{
+    // Qt's offscreen platform, on which the tests run, stays as chosen.
+    if (QByteArray(qgetenv("QT_QPA_PLATFORM")).startsWith("offscreen"))
+        return;
+    // Hints are placed in screen coordinates, which X11 gives a program and
+    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    RequireX11Display();
+}
+
+void TApplication::LoadQtTranslations()
+{
+    // The program's own texts are Italian as they stand; what Qt supplies,
+    // such as the colour dialog's, speaks the user's language.
+    qtTranslator_ = std::make_unique<QTranslator>();
+    if (qtTranslator_->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator_.get());
 }
 
 int TApplication::Run()
@@ -109,12 +175,14 @@ int TApplication::Run()
 
 std::string TApplication::Title() const
 {
-    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    return ExtractFileNameWithoutExtension(exeName_.empty() ? programName_ : exeName_);
 }
 
 std::string TApplication::ExeName() const
 {
-    return FromQString(QCoreApplication::applicationFilePath());
+    if (exeName_.empty())
+        throw Exception("Cannot find the running executable's path");
+    return exeName_;
 }
 
 void TApplication::SetHintColor(TColor Color)
@@ -185,6 +253,12 @@ void TApplication::HandleExceptionLater(const std::exception& E)
 
 void TApplication::ShowException(const std::exception& E)
 {
+    // Before the window system is there, the report is one line on the
+    // standard error stream.
+    if (!qt_) {
+        std::fprintf(stderr, "%s: %s\n", Title().c_str(), MessageWithFullStop(E.what()).c_str());
+        return;
+    }
     ShowErrorBox(Title(), MessageWithFullStop(E.what()));
 }
 

@@ -17,6 +17,7 @@
 
 class QApplication;
 class QObject;
+class QTranslator;
 class TApplicationEvents;
 class TForm;
 
@@ -30,6 +31,8 @@ public:
 
     std::string_view ClassName() const override { return "TApplication"; }
 
+    // Opens the window system, on X11 (or Qt's offscreen platform, for
+    // tests); fails when there is no X11 display to open.
     void Initialize();
     // Creates a form owned by the application and builds it from its
     // description; the first form created is the main form.
@@ -48,7 +51,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
     // The title, derived from the executable's file name.
     std::string Title() const;
-    // The full path of the running executable.
+    // The full path of the running executable, as the file system's bytes.
     std::string ExeName() const;
 
     TColor HintColor() const { return hintColor_; }
@@ -77,14 +80,20 @@ public:
     // The same, once control is back in the message loop; a second report
     // while one is pending adds nothing.
     void HandleExceptionLater(const std::exception& E);
-    // The error box: the message with a full stop, captioned with the title.
+    // The error box: the message with a full stop, captioned with the title;
+    // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
 
 private:
+    void ChooseWindowSystem();
+    void LoadQtTranslations();
+
+    std::string exeName_;
     std::string programName_;
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<QTranslator> qtTranslator_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<QObject> inputWatch_;
     std::unique_ptr<THintManager> hintManager_;

@@ -3,12 +3,17 @@
 #include "vcl/SysUtils.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -21,9 +26,9 @@ constexpr std::uint32_t V5HeaderSize = 124;
 
 enum Compression : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
-// A file never needs more bytes than its largest acceptable picture plus its
-// headers; whatever follows is never read.
-constexpr qint64 MaxBitmapFileBytes = MaxBitmapPixels * 4 + 4096;
+// How far ahead of a run-length code the stream is read from a file, so that
+// the codes are not read one system call at a time.
+constexpr std::size_t RunLengthReadAhead = 64 * 1024;
 
 [[noreturn]] void ThrowReadError()
 {
@@ -35,29 +40,95 @@ constexpr qint64 MaxBitmapFileBytes = MaxBitmapPixels * 4 + 4096;
     throw EInvalidGraphic("Bitmap image is not valid");
 }
 
-// Little-endian reads that fail with a read error past the end of the bytes.
+// The bytes of a bitmap, either all in memory already or read from an open
+// file only as far as the checks ask for them: a file is never read beyond
+// what its headers, checked first, justify.
 class ByteReader {
 public:
     explicit ByteReader(std::string_view Bytes) : bytes_(Bytes) {}
+    // Size is the file's size when it was opened: no more is ever set aside
+    // for its bytes, whatever its headers claim.
+    ByteReader(int File, std::size_t Size) : file_(File), fileSize_(Size) {}
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
 
-    void Require(std::size_t End) const
+    // Loads the bytes up to End, or as many as there are.
+    void Fetch(std::size_t End)
     {
+        End = std::min(End, fileSize_);
+        if (file_ < 0 || End <= bytes_.size())
+            return;
+        std::size_t loaded = bytes_.size();
+        buffer_.resize(End);
+        while (loaded < End) {
+            const ssize_t count = read(file_, buffer_.data() + loaded, End - loaded);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            loaded += std::size_t(count);
+        }
+        buffer_.resize(loaded);
+        bytes_ = buffer_;
+    }
+    // Loads the bytes up to End; a read error when the bytes end before.
+    void Require(std::size_t End)
+    {
+        Fetch(End);
         if (End > bytes_.size())
             ThrowReadError();
     }
-    std::uint8_t U8(std::size_t At) const
+    std::uint8_t U8(std::size_t At)
     {
         Require(At + 1);
         return std::uint8_t(bytes_[At]);
     }
-    std::uint16_t U16(std::size_t At) const { return std::uint16_t(U8(At) | (U8(At + 1) << 8)); }
-    std::uint32_t U32(std::size_t At) const { return std::uint32_t(U16(At)) | (std::uint32_t(U16(At + 2)) << 16); }
-    std::int32_t I32(std::size_t At) const { return std::int32_t(U32(At)); }
-    std::size_t Size() const { return bytes_.size(); }
+    std::uint16_t U16(std::size_t At) { return std::uint16_t(U8(At) | (U8(At + 1) << 8)); }
+    std::uint32_t U32(std::size_t At) { return std::uint32_t(U16(At)) | (std::uint32_t(U16(At + 2)) << 16); }
+    std::int32_t I32(std::size_t At) { return std::int32_t(U32(At)); }
+    std::size_t Loaded() const { return bytes_.size(); }
+    std::string_view Bytes() const { return bytes_; }
 
 private:
+    int file_ = -1;
+    std::size_t fileSize_ = 0;
+    std::string buffer_;
     std::string_view bytes_;
 };
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(int Descriptor) : descriptor_(Descriptor) {}
+    ~FileHandle()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Opens a regular file for reading and tells its size. Opening never waits:
+// a named pipe or a device would otherwise block until another process
+// opens its other end, and anything but a regular file fails as a file that
+// cannot be opened.
+std::pair<int, std::size_t> OpenRegularFile(const std::string& FileName)
+{
+    const int descriptor = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw EFOpenError("Cannot open file " + FileName);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        throw EFOpenError("Cannot open file " + FileName);
+    }
+    return {descriptor, std::size_t(status.st_size)};
+}
 
 struct BitmapLayout {
     std::int64_t Width = 0;
@@ -93,7 +164,7 @@ bool IsSupportedEncoding(int BitsPerPixel, std::uint32_t Compression, std::uint3
 
 // Reads and checks the headers and the palette, in the order in which a
 // reader meets them, so that a truncated file is told from a nonsensical one.
-BitmapLayout ReadLayout(const ByteReader& Reader)
+BitmapLayout ReadLayout(ByteReader& Reader)
 {
     Reader.Require(FileHeaderSize);
     if (Reader.U8(0) != 'B' || Reader.U8(1) != 'M')
@@ -148,22 +219,35 @@ BitmapLayout ReadLayout(const ByteReader& Reader)
     return layout;
 }
 
-void RequireUncompressedRows(const ByteReader& Reader, const BitmapLayout& Layout)
+void RequireUncompressedRows(ByteReader& Reader, const BitmapLayout& Layout)
 {
     const std::int64_t rowBytes = (Layout.Width * Layout.BitsPerPixel + 31) / 32 * 4;
     const std::int64_t rows = Layout.Height < 0 ? -Layout.Height : Layout.Height;
     Reader.Require(Layout.PixelOffset + std::size_t(rowBytes * rows));
 }
 
+// No code of a run-length stream but an empty move takes more than four
+// bytes for each pixel or row it passes: a stream longer than that for its
+// picture is no bitmap, however much of the file is left.
+std::size_t LongestRunLengthStream(const BitmapLayout& Layout)
+{
+    return std::size_t(4 * (Layout.Width * Layout.Height + Layout.Height) + 2);
+}
+
 // Walks the run-length codes: the stream must reach its end-of-bitmap code
 // within the file, and no run may leave the picture.
-void CheckRunLengthStream(const ByteReader& Reader, const BitmapLayout& Layout)
+void CheckRunLengthStream(ByteReader& Reader, const BitmapLayout& Layout)
 {
     const bool fourBit = Layout.Compression == BI_RLE4;
+    const std::size_t longestStream = LongestRunLengthStream(Layout);
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t at = Layout.PixelOffset;
     for (;;) {
+        if (at - Layout.PixelOffset > longestStream)
+            ThrowInvalid();
+        if (at + 4 > Reader.Loaded())
+            Reader.Fetch(at + RunLengthReadAhead);
         const std::uint8_t count = Reader.U8(at);
         const std::uint8_t code = Reader.U8(at + 1);
         at += 2;
@@ -215,6 +299,22 @@ QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
     return image;
 }
 
+// Checks each header before reading on, then the pixels, then decodes.
+QImage LoadImage(ByteReader& Reader)
+{
+    Reader.Fetch(1);
+    if (Reader.Loaded() == 0)
+        return QImage();
+    const BitmapLayout layout = ReadLayout(Reader);
+    if (layout.Width == 0 || layout.Height == 0)
+        return QImage();
+    if (layout.Compression == BI_RLE8 || layout.Compression == BI_RLE4)
+        CheckRunLengthStream(Reader, layout);
+    else
+        RequireUncompressedRows(Reader, layout);
+    return DecodeWithQt(Reader.Bytes(), layout);
+}
+
 } // namespace
 
 TBitmap::TBitmap() : image_(std::make_unique<QImage>()) {}
@@ -223,30 +323,16 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
-    QFile file(QString::fromStdString(FileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError("Cannot open file " + FileName);
-    const QByteArray bytes = file.read(std::min(file.size(), MaxBitmapFileBytes));
-    LoadFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const auto [descriptor, size] = OpenRegularFile(FileName);
+    const FileHandle file(descriptor);
+    ByteReader reader(file.Descriptor(), size);
+    *image_ = LoadImage(reader);
 }
 
 void TBitmap::LoadFromBytes(std::string_view Bytes)
 {
-    if (Bytes.empty()) {
-        *image_ = QImage();
-        return;
-    }
-    const ByteReader reader(Bytes);
-    const BitmapLayout layout = ReadLayout(reader);
-    if (layout.Width == 0 || layout.Height == 0) {
-        *image_ = QImage();
-        return;
-    }
-    if (layout.Compression == BI_RLE8 || layout.Compression == BI_RLE4)
-        CheckRunLengthStream(reader, layout);
-    else
-        RequireUncompressedRows(reader, layout);
-    *image_ = DecodeWithQt(Bytes, layout);
+    ByteReader reader(Bytes);
+    *image_ = LoadImage(reader);
 }
 
 int TBitmap::Width() const

@@ -16,6 +16,8 @@ THintManager::~THintManager()
 
 void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
 {
+    if (state_ == TState::Blocked)
+        return;
     cursor_ = CursorPos;
     TControl* target = application_.ShowHint ? HintControlFor(Control) : nullptr;
     if (target == control_ && state_ != TState::Idle)
@@ -32,6 +34,8 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
 
 void THintManager::MouseLeft()
 {
+    if (state_ == TState::Blocked)
+        return;
     HideHint();
     Enter(TState::Idle, nullptr);
 }
@@ -44,11 +48,23 @@ void THintManager::Dismiss()
     }
 }
 
+void THintManager::ModalStarted()
+{
+    HideHint();
+    Enter(TState::Blocked, control_);
+}
+
+void THintManager::ModalEnded()
+{
+    if (state_ == TState::Blocked)
+        Enter(TState::Spent, control_);
+}
+
 void THintManager::ControlDestroyed(const TControl& Control)
 {
     if (control_ == &Control) {
         HideHint();
-        Enter(TState::Idle, nullptr);
+        Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
     }
 }
 
@@ -90,6 +106,7 @@ void THintManager::ClockElapsed()
         break;
     case TState::Idle:
     case TState::Spent:
+    case TState::Blocked:
         break;
     }
 }
@@ -187,6 +204,7 @@ void THintManager::Enter(TState State, TControl* Control)
         break;
     case TState::Idle:
     case TState::Spent:
+    case TState::Blocked:
         clock_->Stop();
         break;
     }

@@ -6,18 +6,26 @@
 // the reasons to dismiss a hint, and its clock; each input makes one
 // transition:
 //
-//   state     mouse on another     mouse off any       dismissed   clock
-//             hint control         hint control
-//   Idle      Pausing              Idle                Idle        -
-//   Pausing   Pausing (again)      Idle                Spent       Showing, or Spent if nothing shows
-//   Showing   Showing (at once)    Idle                Spent       Spent
-//   Spent     Pausing              Idle                Spent       -
+//   state     mouse on another     mouse off any       dismissed   clock                               modal window
+//             hint control         hint control                                                        opens / closes
+//   Idle      Pausing              Idle                Idle        -                                   Blocked / -
+//   Pausing   Pausing (again)      Idle                Spent       Showing, or Spent if nothing shows  Blocked / -
+//   Showing   Showing (at once)    Idle                Spent       Spent                               Blocked / -
+//   Spent     Pausing              Idle                Spent       -                                   Blocked / -
+//   Blocked   -                    -                   -           -                                   - / Spent
 //
 // Moving within the current hint control changes nothing. Spent means the
 // hint of that control went away and does not come back until the mouse
 // has left the control. The mouse leaving the application's windows leads
-// to Idle from every state. Entering Pausing also makes the hint window the
-// coming hint will most likely need, so that showing it is quick.
+// to Idle from every state but Blocked. Entering Pausing also makes the hint
+// window the coming hint will most likely need, so that showing it is quick.
+//
+// A modal window (a dialog, an error box) dismisses the hint like a key
+// would, and the pointer traffic it causes (leaving the windows it covers,
+// entering them again when it closes) does not count as the pointer moving:
+// the hint of the control under the pointer stays away until the pointer
+// has left that control. Without this, an error box about a hint would
+// bring that hint, and so the box, back the moment it closed.
 #pragma once
 
 #include "vcl/Graphics.h"
@@ -33,7 +41,7 @@ class TControl;
 
 class THintManager {
 public:
-    enum class TState { Idle, Pausing, Showing, Spent };
+    enum class TState { Idle, Pausing, Showing, Spent, Blocked };
 
     THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock);
     ~THintManager();
@@ -47,6 +55,9 @@ public:
     void MouseLeft();
     // A mouse button or key was pressed, or the application lost activation.
     void Dismiss();
+    // A modal window opened, and the last of them closed.
+    void ModalStarted();
+    void ModalEnded();
     // A control is going away: the manager must not keep it.
     void ControlDestroyed(const TControl& Control);
 

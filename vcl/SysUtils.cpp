@@ -6,6 +6,13 @@ std::string ExtractFilePath(const std::string& FileName)
     return separator == std::string::npos ? std::string() : FileName.substr(0, separator + 1);
 }
 
+std::string ExtractFileNameWithoutExtension(const std::string& FileName)
+{
+    const std::string name = FileName.substr(ExtractFilePath(FileName).size());
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 std::string MessageWithFullStop(const std::string& Message)
 {
     if (!Message.empty() && Message.back() == '.')

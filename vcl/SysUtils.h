@@ -39,6 +39,9 @@ public:
 // The directory part of a path, up to and including its last separator.
 std::string ExtractFilePath(const std::string& FileName);
 
+// The file name of a path without its directory and its last extension.
+std::string ExtractFileNameWithoutExtension(const std::string& FileName);
+
 // The message the default exception handling shows: a full stop is added
 // when the message does not already end with one.
 std::string MessageWithFullStop(const std::string& Message);

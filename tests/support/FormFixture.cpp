@@ -2,6 +2,7 @@
 
 #include "vcl/HintWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
@@ -10,6 +11,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+
+void Click(TWinControl& Control)
+{
+    static_cast<QAbstractButton&>(Control.Widget()).click();
+}
 
 void ResetApplicationHintSettings()
 {

@@ -37,6 +37,9 @@ protected:
     TManualClock* clock_ = nullptr;
 };
 
+// A click on a button or check box, as the mouse would make it.
+void Click(TWinControl& Control);
+
 // Sets the application's hint settings back to the platform's defaults.
 void ResetApplicationHintSettings();
 

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -144,6 +148,99 @@ TEST(Bitmap, LoadingFromAFile)
     std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
     bitmap.LoadFromFile(path);
     EXPECT_TRUE(bitmap.Empty());
+}
+
+// What the process has read through system calls so far, in bytes.
+long long BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:")
+            return value;
+    return -1;
+}
+
+// Loads a file and tells how many bytes that read, leaving out what asking
+// the kernel reads itself (a few digits more or less as the counts grow).
+long long BytesReadLoading(const std::string& Path)
+{
+    const long long first = BytesReadSoFar();
+    const long long before = BytesReadSoFar();
+    const long long asking = before - first;
+    try {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(Path);
+    } catch (const Exception&) {
+    }
+    return BytesReadSoFar() - before - asking;
+}
+
+TEST(Bitmap, AnythingButARegularFileFailsAtOnceAsAFileThatCannotBeOpened)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto at = [&](const char* Name) { return folder.filePath(Name).toStdString(); };
+    ASSERT_EQ(mkfifo(at("fifo.bmp").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder.filePath("folder.bmp")));
+    ASSERT_EQ(symlink("loop-b.bmp", at("loop-a.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a.bmp", at("loop-b.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", at("device.bmp").c_str()), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = at("socket.bmp");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::ofstream(at("unreadable.bmp"), std::ios::binary) << TwoByTwo();
+    ASSERT_EQ(chmod(at("unreadable.bmp").c_str(), 0), 0);
+
+    std::vector<const char*> names{"fifo.bmp", "folder.bmp", "loop-a.bmp", "device.bmp", "socket.bmp", "missing.bmp"};
+    // The superuser reads whatever the permissions say.
+    if (geteuid() != 0)
+        names.push_back("unreadable.bmp");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TBitmap bitmap;
+        try {
+            bitmap.LoadFromFile(at(name));
+            ADD_FAILURE() << "it loaded";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.Message(), "Cannot open file " + at(name));
+        }
+    }
+    close(listening);
+}
+
+TEST(Bitmap, AFileIsReadNoFurtherThanItsCheckedHeadersJustify)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("hint.bmp").toStdString();
+    const auto write = [&](const std::string& Bytes, long long Size) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << Bytes;
+        ASSERT_EQ(truncate(path.c_str(), Size), 0);
+    };
+    const long long huge = 10LL << 30;
+    const std::string good = TwoByTwo();
+
+    // Ten gibibytes that are no bitmap: the 14-byte file header is enough.
+    write("GIF89a", huge);
+    constexpr long long digitsSlack = 4;
+    EXPECT_LE(BytesReadLoading(path), 14 + digitsSlack);
+    // A good picture with gibibytes after it: its headers and its pixels.
+    write(good, huge);
+    EXPECT_LE(BytesReadLoading(path), std::ssize(good) + digitsSlack);
+    // A run-length stream that never ends, of empty moves that pass no
+    // pixel: refused once it is longer than any stream of its picture.
+    std::string endless = MakeBitmap(4, 2, 8, 1, {0xFF0000, 0x00FF00}, "");
+    for (int code = 0; code < 1000000; ++code)
+        endless += std::string("\x00\x02\x00\x00", 4);
+    EXPECT_EQ(LoadOutcome(endless), Outcome::Invalid);
+    write(endless, std::ssize(endless));
+    EXPECT_LT(BytesReadLoading(path), 100 * 1024) << "the stream is read a little ahead, not to its four megabytes";
 }
 
 // The public bitmap suite, with what each file must do.

@@ -8,7 +8,6 @@
 #include "vcl/HintWindow.h"
 #include "vcl/NumberFormat.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QColorDialog>
@@ -37,12 +36,6 @@ std::ostream& operator<<(std::ostream& Out, const Settings& S)
 }
 
 const Settings Defaults{ClassRef<THintWindow>(), clInfoBk, 2500};
-
-// A click on the control's widget, as the mouse would make it.
-void Click(TWinControl& Control)
-{
-    static_cast<QAbstractButton&>(Control.Widget()).click();
-}
 
 class Commands : public FormFixture {
 protected:

@@ -11,8 +11,8 @@
 #include "vcl/NumberFormat.h"
 #include "vcl/SysUtils.h"
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -64,11 +64,6 @@ private:
     std::string original_;
     pid_t pid_ = -1;
 };
-
-void Click(TWinControl& Control)
-{
-    static_cast<QAbstractButton&>(Control.Widget()).click();
-}
 
 class HintStorm : public FormFixture {};
 

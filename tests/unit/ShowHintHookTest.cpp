@@ -8,17 +8,11 @@
 #include "vcl/HintWindow.h"
 #include "vcl/NumberFormat.h"
 
-#include <QAbstractButton>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-void Click(TWinControl& Control)
-{
-    static_cast<QAbstractButton&>(Control.Widget()).click();
-}
 
 class ShowHintHook : public FormFixture {
 protected:

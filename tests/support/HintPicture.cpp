@@ -1,0 +1,29 @@
+#include "support/HintPicture.h"
+
+#include "vcl/Application.h"
+#include "vcl/SysUtils.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+HintPicture::HintPicture() : path_(ExtractFilePath(Application->ExeName()) + "hint.bmp")
+{
+    std::ifstream original(path_, std::ios::binary);
+    original_.assign(std::istreambuf_iterator<char>(original), {});
+}
+
+HintPicture::~HintPicture()
+{
+    Write(original_);
+}
+
+void HintPicture::Write(const std::string& Bytes) const
+{
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+void HintPicture::Remove() const
+{
+    std::remove(path_.c_str());
+}

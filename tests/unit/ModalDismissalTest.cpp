@@ -1,0 +1,156 @@
+// A modal window counts as a dismissal: once a dialog or an error box has
+// closed with the pointer still on a control, that control's hint stays
+// away until the pointer has left it, whatever the window's coming and
+// going made Qt send.
+#include "support/FormFixture.h"
+#include "support/HintPicture.h"
+
+#include "UnitGraphicHintWindow.h"
+
+#include "vcl/HintWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEnterEvent>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TState = THintManager::TState;
+
+class ModalDismissal : public FormFixture {
+protected:
+    // What Qt sends the control under a still pointer when a window that
+    // covered it goes: the pointer enters it again.
+    void PointerEntersAgain(TWinControl& Control)
+    {
+        QWidget& widget = Control.Widget();
+        const QPointF local(widget.width() / 2.0, widget.height() / 2.0);
+        QEnterEvent enter(local, local, widget.mapToGlobal(local));
+        QApplication::sendEvent(&widget, &enter);
+        PointAt(Control);
+    }
+    void ExpectNoHintFor(int Milliseconds)
+    {
+        Clock().Advance(Milliseconds);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownHint(), nullptr);
+    }
+};
+
+TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
+{
+    TButton& colour = *Form().ButtonChangeApplicationHintColor;
+    RestOn(colour);
+    ASSERT_NE(ShownHint(), nullptr);
+
+    QDialog dialog(&Form().Widget());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    EXPECT_EQ(ShownHint(), nullptr);
+    EXPECT_EQ(Hints().State(), TState::Blocked);
+    // The dialog covers the window: the pointer leaves it and moves over the dialog.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&Form().Widget(), &leave);
+    EXPECT_EQ(Hints().State(), TState::Blocked);
+    dialog.hide();
+    EXPECT_EQ(Hints().State(), TState::Spent);
+
+    PointerEntersAgain(colour);
+    ExpectNoHintFor(10000);
+    PointAt(colour, {3, 3});
+    ExpectNoHintFor(10000);
+
+    PointAt(*Form().ButtonResetApplicationHint);
+    Clock().Advance(Application->HintPause());
+    ASSERT_NE(ShownHint(), nullptr) << "another control's hint shows after the pause";
+    PointAt(colour);
+    EXPECT_NE(ShownHint(), nullptr) << "and the first control's again, once the pointer has left it";
+}
+
+TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
+{
+    RestOn(*Form().ButtonChangeApplicationHintColor);
+    QDialog outer(&Form().Widget());
+    outer.setWindowModality(Qt::ApplicationModal);
+    outer.show();
+    {
+        QDialog inner(&outer);
+        inner.setWindowModality(Qt::ApplicationModal);
+        inner.show();
+        inner.hide();
+    }
+    EXPECT_EQ(Hints().State(), TState::Blocked) << "the outer dialog is still open";
+    outer.hide();
+    EXPECT_EQ(Hints().State(), TState::Spent);
+}
+
+struct ModalCommand {
+    const char* What;
+    std::function<TButton*(TFormTessivo&)> Button;
+    std::function<void()> Answer;
+};
+
+TEST_F(ModalDismissal, NoHintComesBackAfterACommandsDialogCloses)
+{
+    const std::vector<ModalCommand> commands{
+        {"colour dialog confirmed", [](TFormTessivo& f) { return f.ButtonChangeApplicationHintColor; },
+            [] { AnswerColorDialog(clGreen); }},
+        {"colour dialog cancelled", [](TFormTessivo& f) { return f.ButtonChangeEventHintColor; },
+            [] { AnswerColorDialog(std::nullopt); }},
+        {"duration prompt", [](TFormTessivo& f) { return f.ButtonChangeApplicationHintTimeOut; },
+            [] { AnswerDurationPrompt("3"); }},
+        {"refused duration and its message box", [](TFormTessivo& f) { return f.ButtonChangeEventHintTimeOut; },
+            [] {
+                AnswerDurationPrompt("abc");
+                AnswerMessageBox();
+            }},
+    };
+    for (const ModalCommand& command : commands) {
+        SCOPED_TRACE(command.What);
+        Hints().MouseLeft();
+        TButton& button = *command.Button(Form());
+        RestOn(button);
+        command.Answer();
+        Click(button);
+        EXPECT_EQ(Hints().State(), TState::Spent);
+        EXPECT_EQ(Hints().HintControl(), &button);
+        PointerEntersAgain(button);
+        ExpectNoHintFor(10000);
+    }
+}
+
+TEST_F(ModalDismissal, AnErrorBoxAboutAHintDoesNotBringItBack)
+{
+    const HintPicture picture;
+    picture.Remove();
+    HintWindowClass = ClassRef<TGraphicHintWindow>();
+    TButton& colour = *Form().ButtonChangeApplicationHintColor;
+    const auto message = AnswerMessageBox();
+    RestOn(colour);
+    ASSERT_NE(ShownHint(), nullptr);
+    ShownHint()->Widget().grab(); // The paint that fails.
+    QCoreApplication::processEvents(); // Its report, in a box answered from within.
+    EXPECT_EQ(*message, "Cannot open file " + picture.Path() + ".");
+
+    int boxes = 0;
+    Application->OnException = [&](TObject*, const std::exception&) { ++boxes; };
+    PointerEntersAgain(colour);
+    ExpectNoHintFor(10000);
+    EXPECT_EQ(boxes, 0) << "the box does not come back by itself";
+
+    PointAt(*Form().GroupBoxApplicationHint, {80, 115});
+    RestOn(colour);
+    ASSERT_NE(ShownHint(), nullptr);
+    ShownHint()->Widget().grab();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, 1) << "one box for the next failure, once the pointer has left and come back";
+    // The picture is still missing: no report may reach the tests after this one.
+    Hints().MouseLeft();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
