@@ -2,6 +2,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/FormReader.h"
+#include "vcl/HintManager.h"
 #include "vcl/QtBridge.h"
 #include "vcl/SysUtils.h"
 
@@ -75,6 +76,12 @@ void TControl::SetCaption(const std::string& Caption)
     CaptionChanged();
 }
 
+void TControl::SetHint(const std::string& Hint)
+{
+    hint_ = Hint;
+    HintChanged();
+}
+
 void TControl::SetShowHint(bool Value)
 {
     showHint_ = Value;
@@ -99,7 +106,7 @@ bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, 
     else if (Name == "Caption")
         SetCaption(Value.AsString());
     else if (Name == "Hint")
-        Hint = Value.AsString();
+        SetHint(Value.AsString());
     else if (Name == "ShowHint")
         SetShowHint(Value.AsBoolean());
     else if (Name == "ParentShowHint")
@@ -195,6 +202,11 @@ void TWinControl::SetColor(TColor Color)
         return;
     color_ = Color;
     ColorChanged();
+}
+
+void TWinControl::HintChanged()
+{
+    widget_->setAccessibleDescription(ToQString(THintManager::ShortHint(Hint())));
 }
 
 void TWinControl::ColorChanged()
