@@ -27,6 +27,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
+        // Installed once, before anything asks for a hint window's interface.
         [[maybe_unused]] static const bool accessibleAsToolTip = [] {
             QAccessible::installFactory(AccessibleHint);
             return true;
