@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -42,6 +43,43 @@ std::unique_ptr<QWidget> MakeControlWidget()
     widget->setMouseTracking(true);
     return widget;
 }
+
+// A push button that Return and the keypad's Enter press as Space does: down
+// on the key's press, clicked on its release. Qt leaves these keys to the
+// default button of a dialog, and a form is no dialog.
+class TButtonWidget : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (IsEnterKey(*Event)) {
+            QKeyEvent space = AsSpace(*Event);
+            QPushButton::keyPressEvent(&space);
+            Event->setAccepted(space.isAccepted());
+        } else {
+            QPushButton::keyPressEvent(Event);
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* Event) override
+    {
+        if (IsEnterKey(*Event)) {
+            QKeyEvent space = AsSpace(*Event);
+            QPushButton::keyReleaseEvent(&space);
+            Event->setAccepted(space.isAccepted());
+        } else {
+            QPushButton::keyReleaseEvent(Event);
+        }
+    }
+
+private:
+    static bool IsEnterKey(const QKeyEvent& Event)
+    {
+        return Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter;
+    }
+    static QKeyEvent AsSpace(const QKeyEvent& Event)
+    {
+        return QKeyEvent(Event.type(), Qt::Key_Space, Event.modifiers(), QStringLiteral(" "), Event.isAutoRepeat());
+    }
+};
 
 } // namespace
 
@@ -250,7 +288,7 @@ void TGroupBox::CaptionChanged()
     static_cast<QGroupBox&>(Widget()).setTitle(ToQString(Caption()));
 }
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QPushButton>())
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TButtonWidget>())
 {
     QObject::connect(&static_cast<QPushButton&>(Widget()), &QPushButton::clicked, [this] { Click(); });
 }
