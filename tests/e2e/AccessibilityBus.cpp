@@ -1,5 +1,6 @@
 #include "AccessibilityBus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -235,12 +236,6 @@ bool AccessibilityBus::WaitForEvent(std::chrono::milliseconds Within,
             return false;
         std::this_thread::sleep_for(10ms);
     }
-}
-
-const std::vector<AccessibleEvent>& AccessibilityBus::Events()
-{
-    ReadEvents();
-    return events_;
 }
 
 void AccessibilityBus::ReadEvents()

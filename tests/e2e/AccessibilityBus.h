@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,6 @@ struct AccessibleEvent {
     int Detail = 0;
     std::string Role;
     std::string Name;
-    friend std::ostream& operator<<(std::ostream& Out, const AccessibleEvent& Event)
-    {
-        return Out << Event.Type << " " << Event.Detail << " " << Event.Role << " '" << Event.Name << "'";
-    }
 };
 
 class AccessibilityBus {
@@ -52,8 +47,6 @@ public:
     // Waits for the next event that matches, dropping the events before it;
     // false when none came within the time.
     bool WaitForEvent(std::chrono::milliseconds Within, const std::function<bool(const AccessibleEvent&)>& Matches);
-    // Every event received so far and not yet dropped.
-    const std::vector<AccessibleEvent>& Events();
 
 private:
     void ReadEvents();
