@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libbenchmark-dev
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth
+  dbus at-spi2-core python3-pyatspi
   fonts-liberation2 fonts-dejavu-core
 )
 missing=()

@@ -2,11 +2,13 @@
 
 #include "vcl/Application.h"
 #include "vcl/FormReader.h"
+#include "vcl/HintManager.h"
 #include "vcl/QtBridge.h"
 #include "vcl/SysUtils.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -42,6 +44,43 @@ std::unique_ptr<QWidget> MakeControlWidget()
     return widget;
 }
 
+// A push button that Return and the keypad's Enter press as Space does: down
+// on the key's press, clicked on its release. Qt leaves these keys to the
+// default button of a dialog, and a form is no dialog.
+class TButtonWidget : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (IsEnterKey(*Event)) {
+            QKeyEvent space = AsSpace(*Event);
+            QPushButton::keyPressEvent(&space);
+            Event->setAccepted(space.isAccepted());
+        } else {
+            QPushButton::keyPressEvent(Event);
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* Event) override
+    {
+        if (IsEnterKey(*Event)) {
+            QKeyEvent space = AsSpace(*Event);
+            QPushButton::keyReleaseEvent(&space);
+            Event->setAccepted(space.isAccepted());
+        } else {
+            QPushButton::keyReleaseEvent(Event);
+        }
+    }
+
+private:
+    static bool IsEnterKey(const QKeyEvent& Event)
+    {
+        return Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter;
+    }
+    static QKeyEvent AsSpace(const QKeyEvent& Event)
+    {
+        return QKeyEvent(Event.type(), Qt::Key_Space, Event.modifiers(), QStringLiteral(" "), Event.isAutoRepeat());
+    }
+};
+
 } // namespace
 
 TControl::~TControl()
@@ -75,6 +114,12 @@ void TControl::SetCaption(const std::string& Caption)
     CaptionChanged();
 }
 
+void TControl::SetHint(const std::string& Hint)
+{
+    hint_ = Hint;
+    HintChanged();
+}
+
 void TControl::SetShowHint(bool Value)
 {
     showHint_ = Value;
@@ -99,7 +144,7 @@ bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, 
     else if (Name == "Caption")
         SetCaption(Value.AsString());
     else if (Name == "Hint")
-        Hint = Value.AsString();
+        SetHint(Value.AsString());
     else if (Name == "ShowHint")
         SetShowHint(Value.AsBoolean());
     else if (Name == "ParentShowHint")
@@ -197,6 +242,11 @@ void TWinControl::SetColor(TColor Color)
     ColorChanged();
 }
 
+void TWinControl::HintChanged()
+{
+    widget_->setAccessibleDescription(ToQString(THintManager::ShortHint(Hint())));
+}
+
 void TWinControl::ColorChanged()
 {
     QPalette palette = widget_->palette();
@@ -238,7 +288,7 @@ void TGroupBox::CaptionChanged()
     static_cast<QGroupBox&>(Widget()).setTitle(ToQString(Caption()));
 }
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QPushButton>())
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TButtonWidget>())
 {
     QObject::connect(&static_cast<QPushButton&>(Widget()), &QPushButton::clicked, [this] { Click(); });
 }

@@ -38,7 +38,8 @@ public:
     void SetCaption(const std::string& Caption);
 
     // The hint text: its part up to the first "|" is what a hint shows.
-    std::string Hint;
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& Hint);
     TAlign Align = alNone;
     int TabOrder = -1;
     TNotifyEvent OnClick;
@@ -65,11 +66,13 @@ protected:
     void StoreBounds(const TRect& Rect) { bounds_ = Rect; }
     virtual void BoundsChanged() {}
     virtual void CaptionChanged() {}
+    virtual void HintChanged() {}
 
 private:
     TWinControl* parent_ = nullptr;
     TRect bounds_;
     std::string caption_;
+    std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
 };
@@ -104,6 +107,9 @@ protected:
     TWinControl(TComponent* AOwner, std::unique_ptr<QWidget> Widget);
 
     void BoundsChanged() override;
+    // Assistive technologies read the text a hint would show as the
+    // control's description.
+    void HintChanged() override;
     virtual void ColorChanged();
 
 private:

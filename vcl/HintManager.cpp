@@ -150,7 +150,7 @@ THintInfo THintManager::FreshHintInfo(TControl& Control) const
     info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
     info.HintMaxWidth = Screen->Width();
     info.CursorRect = Control.ScreenRect();
-    info.HintStr = ShortHint(Control.Hint);
+    info.HintStr = ShortHint(Control.Hint());
     return info;
 }
 

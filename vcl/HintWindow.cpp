@@ -4,6 +4,8 @@
 #include "vcl/QtBridge.h"
 #include "vcl/Screen.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPainter>
 #include <QToolTip>
@@ -25,9 +27,22 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
+        // Installed once, before anything asks for a hint window's interface.
+        [[maybe_unused]] static const bool accessibleAsToolTip = [] {
+            QAccessible::installFactory(AccessibleHint);
+            return true;
+        }();
     }
 
 protected:
+    // Qt announces a window that shows to assistive technologies, but leaves
+    // tool tip windows out; a hint is announced all the same, as screen
+    // readers read a tool tip when it starts showing.
+    void showEvent(QShowEvent*) override
+    {
+        QAccessibleEvent event(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -38,6 +53,14 @@ protected:
     void resizeEvent(QResizeEvent*) override { window_.StoreBounds(FromQRect(geometry())); }
 
 private:
+    // Assistive technologies see a hint window as a tool tip, named by the
+    // text it shows; Qt would see a bare window.
+    static QAccessibleInterface* AccessibleHint(const QString&, QObject* Object)
+    {
+        auto* hint = dynamic_cast<THintWidget*>(Object);
+        return hint ? new QAccessibleWidget(hint, QAccessible::ToolTip) : nullptr;
+    }
+
     THintWindow& window_;
 };
 
@@ -160,6 +183,11 @@ void THintWindow::PaintWindow(QPainter& Painter)
 void THintWindow::Paint()
 {
     canvas_.TextRect({2, 1, ClientWidth(), ClientHeight()}, Caption());
+}
+
+void THintWindow::CaptionChanged()
+{
+    Widget().setAccessibleName(ToQString(Caption()));
 }
 
 void THintWindow::ColorChanged()

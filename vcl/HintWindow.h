@@ -54,6 +54,8 @@ protected:
 
     // The bounds are only recorded: the native window moves when the hint is shown.
     void BoundsChanged() override {}
+    // Assistive technologies read the shown text as the window's name.
+    void CaptionChanged() override;
     void ColorChanged() override;
 
 private:

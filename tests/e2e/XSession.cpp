@@ -333,6 +333,13 @@ bool XSession::IsTopmost(::Window Window)
     return focus;
 }
 
+void XSession::FocusMainWindow()
+{
+    XSetInputFocus(x_, main_.Id, RevertToParent, CurrentTime);
+    Sync();
+    WaitUntil(3s, [&] { return FocusWindow() == main_.Id; });
+}
+
 Pixels XSession::Grab(const ScreenRect& Rect)
 {
     Sync();

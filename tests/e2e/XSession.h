@@ -96,6 +96,9 @@ public:
     // True when Window is the topmost mapped child of the root.
     bool IsTopmost(XWindowId Window);
     XWindowId FocusWindow();
+    // Gives the main window the input focus, as a window manager would when
+    // it maps the window; Xvfb has none.
+    void FocusMainWindow();
 
     Pixels Grab(const ScreenRect& Rect);
     // Saves what the server shows in the rectangle as a PNG.

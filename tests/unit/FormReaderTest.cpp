@@ -79,7 +79,7 @@ TEST(FormReader, BuildsComponentsSetsPropertiesAndBindsHandlers)
     EXPECT_EQ(form.ButtonOk->Parent(), &form);
     EXPECT_EQ(form.ButtonOk->Left(), -4);
     EXPECT_EQ(form.ButtonOk->Top(), 16);
-    EXPECT_EQ(form.ButtonOk->Hint, "Breve|Lungo");
+    EXPECT_EQ(form.ButtonOk->Hint(), "Breve|Lungo");
     EXPECT_TRUE(form.PanelInfo->ShowHint());
     EXPECT_FALSE(form.PanelInfo->ParentShowHint());
 

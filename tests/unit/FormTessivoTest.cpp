@@ -79,7 +79,7 @@ TEST_F(FormTessivoLayout, EveryControlIsBuiltAsDesigned)
         EXPECT_EQ(control->Parent()->Name(), row.Parent);
         EXPECT_EQ(control->BoundsRect(), row.Bounds);
         EXPECT_EQ(control->Caption(), row.Caption);
-        EXPECT_EQ(control->Hint, row.Hint);
+        EXPECT_EQ(control->Hint(), row.Hint);
         EXPECT_EQ(control->TabOrder, row.TabOrder);
         EXPECT_EQ(control->ParentShowHint(), row.Flag == HintFlag::Parent);
         EXPECT_TRUE(control->HintEnabled());

@@ -150,7 +150,7 @@ TEST_F(HintManagerTest, OnlyThePartBeforeTheFirstBarShows)
     for (const auto& [hint, shown] : hints) {
         SCOPED_TRACE(hint);
         Hints().MouseLeft();
-        Form().ButtonResetEventHint->Hint = hint;
+        Form().ButtonResetEventHint->SetHint(hint);
         RestOn(*Form().ButtonResetEventHint);
         EXPECT_EQ(ShownText(), shown.empty() ? "<none>" : shown);
     }

@@ -143,7 +143,7 @@ TEST_F(ShowHintHook, RoadOfOneHintThroughTheHintManager)
 TEST_F(ShowHintHook, AHintThatIsOnlyATagShowsNothing)
 {
     Click(*Form().CheckBoxUseEvents);
-    Form().ButtonResetEventHint->Hint = "%GREE% ";
+    Form().ButtonResetEventHint->SetHint("%GREE% ");
     RestOn(*Form().ButtonResetEventHint);
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), THintManager::TState::Spent);
