@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct Scaling {
     std::string Resources;
     double Scale;
 };
+
+void PrintTo(const Scaling& S, std::ostream* Out)
+{
+    *Out << S.What;
+}
 
 class HiDpiHint : public ::testing::TestWithParam<Scaling> {};
 
