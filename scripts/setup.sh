@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libbenchmark-dev
-  libx11-dev libxtst-dev libxdamage-dev xvfb xauth
+  libx11-dev libxtst-dev libxdamage-dev libxrandr-dev xvfb xauth
   dbus at-spi2-core python3-pyatspi
   fonts-liberation2 fonts-dejavu-core
 )

@@ -37,14 +37,18 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         switch (Event->type()) {
-        case QEvent::MouseMove:
-            MouseAt(qobject_cast<QWidget*>(Watched), static_cast<QMouseEvent&>(*Event).globalPosition().toPoint());
+        case QEvent::MouseMove: {
+            const auto& move = static_cast<QMouseEvent&>(*Event);
+            MouseAt(qobject_cast<QWidget*>(Watched), move.position(), move.globalPosition());
             break;
+        }
         // The pointer can arrive without a move of its own, as when it is
         // warped or a window appears beneath it.
-        case QEvent::Enter:
-            MouseAt(qobject_cast<QWidget*>(Watched), static_cast<QEnterEvent&>(*Event).globalPosition().toPoint());
+        case QEvent::Enter: {
+            const auto& enter = static_cast<QEnterEvent&>(*Event);
+            MouseAt(qobject_cast<QWidget*>(Watched), enter.position(), enter.globalPosition());
             break;
+        }
         case QEvent::Leave:
             if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow())
                 owner_.HintManager().MouseLeft();
@@ -76,15 +80,22 @@ protected:
 
 private:
     // Qt hands a mouse move to the widget under the mouse and then to its
-    // parents in turn, and an enter to each widget entered; looking the
-    // widget up from its window gives the same answer at each of them.
-    void MouseAt(QWidget* Widget, QPoint Global)
+    // parents in turn, each time at the position relative to that widget,
+    // and an enter to each widget entered; looking the control up from the
+    // window gives the same answer at each of them. The lookup goes through
+    // the window-local position because a global position does not map back
+    // into a window that stands across monitors of different scales: Qt
+    // converts it with the scale of the monitor under the pointer, but maps
+    // it back with the scale of the window's monitor. The global position
+    // only places the hint.
+    void MouseAt(QWidget* Widget, QPointF Local, QPointF Global)
     {
         if (!Widget)
             return;
         QWidget* window = Widget->window();
-        QWidget* under = window->childAt(window->mapFromGlobal(Global));
-        owner_.HintManager().MouseMoved(ControlOfWidget(under ? under : window), {Global.x(), Global.y()});
+        TWinControl* control = ControlAtWindowPosition(*window, Widget->mapTo(window, Local.toPoint()));
+        const QPoint cursor = Global.toPoint();
+        owner_.HintManager().MouseMoved(control, {cursor.x(), cursor.y()});
     }
 
     TApplication& owner_;

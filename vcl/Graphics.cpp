@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,16 @@ QPainter& TCanvas::PainterForDrawing() const
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
 {
     QPainter& painter = PainterForDrawing();
-    painter.setPen(QPen(ToQColor(Pen.Color), 0));
-    painter.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
-    // A one-pixel outline of a QRect covers its width plus one, so the
-    // rectangle is one pixel smaller to keep the right and bottom edges out.
-    painter.drawRect(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
+    const QRect inside(X1 + 1, Y1 + 1, X2 - X1 - 2, Y2 - Y1 - 2);
+    if (Brush.Style == bsSolid)
+        painter.fillRect(inside, ToQColor(Brush.Color));
+    // The outline is filled as the rectangle's outer pixels rather than
+    // stroked, so that on a scaled screen it is one logical pixel wide and
+    // leaves no gap at the right and bottom edges, which stay exclusive.
+    QRegion outline(QRect(X1, Y1, X2 - X1, Y2 - Y1));
+    outline -= inside;
+    for (const QRect& band : outline)
+        painter.fillRect(band, ToQColor(Pen.Color));
 }
 
 void TCanvas::Draw(int X, int Y, const TBitmap& Bitmap)

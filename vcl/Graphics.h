@@ -84,7 +84,7 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
-// A pen draws outlines one pixel wide and solid.
+// A pen draws outlines one logical pixel wide and solid.
 struct TPen {
     TColor Color = clBlack;
 };

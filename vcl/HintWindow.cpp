@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QToolTip>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -66,15 +67,32 @@ private:
 
 namespace {
 
-void DrawRaisedFrame(QPainter& Painter, const QRect& Rect)
+// The frame is drawn in device pixels, so that at any scale it is a whole
+// number of them wide and reaches the window's edges: in logical pixels, a
+// one-pixel line stays one device pixel wide, and at a fractional scale the
+// window's device size, which the window system rounds, is no multiple of
+// the logical one.
+QSize DeviceSize(const QSize& Logical, qreal Ratio)
+{
+    return {qRound(Logical.width() * Ratio), qRound(Logical.height() * Ratio)};
+}
+
+int FrameThickness(qreal Ratio)
+{
+    return std::max(1, qRound(Ratio));
+}
+
+// Light along the top and the left, dark along the bottom and the right,
+// which are drawn last and so take the corners they share with the others.
+void DrawRaisedFrame(QPainter& Painter, const QSize& Device, int Thickness)
 {
     const QPalette palette = QApplication::palette();
-    Painter.setPen(palette.color(QPalette::Light));
-    Painter.drawLine(Rect.topLeft(), Rect.topRight());
-    Painter.drawLine(Rect.topLeft(), Rect.bottomLeft());
-    Painter.setPen(palette.color(QPalette::Dark));
-    Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
-    Painter.drawLine(Rect.topRight(), Rect.bottomRight());
+    const QColor light = palette.color(QPalette::Light);
+    const QColor dark = palette.color(QPalette::Dark);
+    Painter.fillRect(QRect(0, 0, Device.width(), Thickness), light);
+    Painter.fillRect(QRect(0, 0, Thickness, Device.height()), light);
+    Painter.fillRect(QRect(0, Device.height() - Thickness, Device.width(), Thickness), dark);
+    Painter.fillRect(QRect(Device.width() - Thickness, 0, Thickness, Device.height()), dark);
 }
 
 } // namespace
@@ -166,8 +184,15 @@ void THintWindow::PaintWindow(QPainter& Painter)
 {
     const QRect whole = Widget().rect();
     Painter.fillRect(whole, ToQColor(Color()));
-    DrawRaisedFrame(Painter, whole);
-    Painter.setClipRect(whole.adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth));
+    const qreal ratio = Painter.device()->devicePixelRatioF();
+    const QSize device = DeviceSize(whole.size(), ratio);
+    const int thickness = FrameThickness(ratio);
+    Painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    DrawRaisedFrame(Painter, device, thickness);
+    // The client area is clipped inside the frame in device pixels too, so
+    // that at a fractional scale it cannot paint over the frame's inner edge.
+    Painter.setClipRect(QRect(QPoint(thickness, thickness), device - QSize(2 * thickness, 2 * thickness)));
+    Painter.resetTransform();
     Painter.translate(BorderWidth, BorderWidth);
     canvas_.BeginPaint(Painter);
     try {

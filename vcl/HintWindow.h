@@ -40,7 +40,8 @@ public:
     HWND Handle() const;
     void Invalidate();
 
-    // The client area lies inside a one-pixel frame.
+    // The client area lies inside a frame one logical pixel wide; on a
+    // scaled screen the frame is that many device pixels, rounded.
     static constexpr int BorderWidth = 1;
     int ClientWidth() const override;
     int ClientHeight() const override;

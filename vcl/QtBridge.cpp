@@ -113,6 +113,12 @@ TWinControl* ControlOfWidget(QWidget* Widget)
     return nullptr;
 }
 
+TWinControl* ControlAtWindowPosition(QWidget& Window, QPoint Position)
+{
+    QWidget* under = Window.childAt(Position);
+    return ControlOfWidget(under ? under : &Window);
+}
+
 HWND HandleOfWidget(QWidget& Widget)
 {
     return reinterpret_cast<HWND>(&Widget);

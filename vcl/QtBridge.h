@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -32,6 +33,10 @@ TRect FromQRect(const QRect& Rect);
 void LinkWidgetToControl(QWidget& Widget, TWinControl& Control);
 // The control of the widget, or of its nearest ancestor that has one.
 TWinControl* ControlOfWidget(QWidget* Widget);
+// The control under a position given relative to the window's top-left
+// corner: the control of the innermost widget there, or the window's own
+// where no child is.
+TWinControl* ControlAtWindowPosition(QWidget& Window, QPoint Position);
 
 // A native window handle is the widget that stands for the window.
 HWND HandleOfWidget(QWidget& Widget);

@@ -3,9 +3,11 @@
 // Qt before Xlib: Xlib's macros break Qt's headers.
 #include <QImage>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 
 #include <csignal>
@@ -136,6 +138,12 @@ XSession::XSession(const ServerOptions& Options)
     }
     if (!x_)
         throw std::runtime_error("cannot open " + display_);
+    // The settings live as long as this connection: Xvfb resets itself
+    // when its last client goes.
+    if (!Options.Monitors.empty())
+        SetMonitors(Options.Monitors);
+    if (!Options.Resources.empty())
+        SetResources(Options.Resources);
     char folder[] = "/tmp/tessivo-e2e-XXXXXX";
     folder_ = mkdtemp(folder);
 }
@@ -249,6 +257,22 @@ void XSession::ResizeMainWindow(int Width, int Height)
     main_.Rect.Width = Width;
     main_.Rect.Height = Height;
     std::this_thread::sleep_for(200ms);
+}
+
+void XSession::MoveMainWindow(int X, int Y, int Width)
+{
+    XMoveWindow(x_, main_.Id, X, Y);
+    Sync();
+    const bool moved = WaitUntil(3s, [&] {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(x_, main_.Id, &attributes);
+        main_.Rect = {attributes.x, attributes.y, attributes.width, attributes.height};
+        return attributes.x == X && attributes.y == Y && attributes.width == Width;
+    });
+    if (!moved)
+        throw std::runtime_error("the main window did not come to " + std::to_string(X) + ", " + std::to_string(Y)
+            + " at the width " + std::to_string(Width) + ": it is at " + std::to_string(main_.Rect.X) + ", "
+            + std::to_string(main_.Rect.Y) + ", " + std::to_string(main_.Rect.Width) + " wide");
 }
 
 std::optional<ShownWindow> XSession::WaitForHint(std::chrono::milliseconds Within)
@@ -417,4 +441,38 @@ bool XSession::WaitUntil(std::chrono::milliseconds Within, const std::function<b
 void XSession::Sync()
 {
     XSync(x_, False);
+}
+
+void XSession::SetMonitors(const std::vector<Monitor>& Monitors)
+{
+    // The first monitor takes the screen's one output, which replaces the
+    // monitor the server made for it; the others have no output of their own.
+    const ::Window root = DefaultRootWindow(x_);
+    XRRScreenResources* resources = XRRGetScreenResources(x_, root);
+    for (std::size_t index = 0; index < Monitors.size(); ++index) {
+        const bool first = index == 0;
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(x_, first ? 1 : 0);
+        if (first)
+            monitor->outputs[0] = resources->outputs[0];
+        const ScreenRect& rect = Monitors[index].Rect;
+        monitor->name = XInternAtom(x_, Monitors[index].Name.c_str(), False);
+        monitor->x = rect.X;
+        monitor->y = rect.Y;
+        monitor->width = rect.Width;
+        monitor->height = rect.Height;
+        // About 96 dots per inch, so that the size in millimetres says nothing odd.
+        monitor->mwidth = rect.Width * 254 / 960;
+        monitor->mheight = rect.Height * 254 / 960;
+        XRRSetMonitor(x_, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XRRFreeScreenResources(resources);
+    Sync();
+}
+
+void XSession::SetResources(const std::string& Resources)
+{
+    XChangeProperty(x_, DefaultRootWindow(x_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(Resources.c_str()), int(Resources.size()));
+    Sync();
 }

@@ -50,10 +50,20 @@ struct ShownWindow {
     ScreenRect Rect;
 };
 
+// A monitor of the X server's screen, as RandR 1.5 defines it.
+struct Monitor {
+    std::string Name;
+    ScreenRect Rect;
+};
+
 // How the X server is set up.
 struct ServerOptions {
     // Xvfb's screen, as WIDTHxHEIGHTxDEPTH.
     std::string Screen = "1280x800x24";
+    // The monitors the screen is divided into; none leaves it one monitor.
+    std::vector<Monitor> Monitors;
+    // The X resources Tessivo finds on the server, such as "Xft.dpi: 192".
+    std::string Resources;
 };
 
 // How Tessivo is started.
@@ -83,6 +93,10 @@ public:
     void PressChord(const std::string& Modifier, const std::string& Key);
     void Type(const std::string& Text);
     void ResizeMainWindow(int Width, int Height);
+    // Moves the main window, without a window manager, and waits until it
+    // stands there at the width given: Qt resizes a window that comes onto
+    // a monitor of another scale.
+    void MoveMainWindow(int X, int Y, int Width);
 
     // The override-redirect window that Tessivo maps for a hint, once it
     // shows, or nothing when none shows within the time.
@@ -119,6 +133,8 @@ private:
     std::vector<TopLevel> MappedTopLevels();
     bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done);
     void Sync();
+    void SetMonitors(const std::vector<Monitor>& Monitors);
+    void SetResources(const std::string& Resources);
 
     int xvfbPid_ = -1;
     int tessivoPid_ = -1;
