@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTranslator>
 #include <QWidget>
 
@@ -152,7 +154,7 @@ void TApplication::Initialize()
     screen_ = std::make_unique<TScreen>();
     Screen = screen_.get();
     LoadQtTranslations();
-    QApplication::setWindowIcon(QIcon(":/icons/MAINICON.png"));
+    SetApplicationIcon();
     inputWatch_ = std::make_unique<TInputWatch>(*this);
     qt_->installEventFilter(inputWatch_.get());
 }
@@ -166,6 +168,16 @@ void TApplication::ChooseWindowSystem()
     // Wayland does not: in a Wayland session Tessivo runs through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
     RequireX11Display();
+}
+
+void TApplication::SetApplicationIcon()
+{
+    // The icon is read as the PNG it is: left to guess, Qt would first load
+    // every image-format plugin to ask whether the file is theirs, which
+    // costs more than decoding it.
+    QImageReader reader(":/icons/MAINICON.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }
 
 void TApplication::LoadQtTranslations()

@@ -86,6 +86,7 @@ public:
 
 private:
     void ChooseWindowSystem();
+    void SetApplicationIcon();
     void LoadQtTranslations();
 
     std::string exeName_;

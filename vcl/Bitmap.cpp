@@ -282,6 +282,9 @@ QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
+    // Qt's own bitmap decoder, which the checks above were made for, and no
+    // image-format plugin loaded to be asked whether the bytes are theirs.
+    reader.setAutoDetectImageFormat(false);
     QImage image;
     if (Layout.Compression == BI_RLE8 || Layout.Compression == BI_RLE4) {
         // Qt leaves the pixels that run-length codes skip as it finds them in
