@@ -122,9 +122,14 @@ int IgnoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// The two environments the programs are measured in: a plain X server, and
+// one like a desktop's, where Qt loads the GTK platform theme and talks to
+// an input method (IBus) running on the session bus.
+enum class Setting { Plain, Desktop };
+
 class Probe {
 public:
-    Probe()
+    explicit Probe(Setting Where) : setting_(Where)
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -156,9 +161,13 @@ public:
         bus_ = FirstLineOf("dbus-daemon --session --fork --print-address=1 2>/dev/null");
         if (bus_.empty())
             std::fprintf(stderr, "No dbus-daemon: the programs run without a session bus.\n");
+        if (setting_ == Setting::Desktop)
+            StartInputMethod();
     }
     ~Probe()
     {
+        if (inputMethod_ > 0)
+            Stop(inputMethod_);
         if (!bus_.empty())
             std::system("pkill -f 'dbus-daemon --session --fork' >/dev/null 2>&1");
         XCloseDisplay(x_);
@@ -169,10 +178,7 @@ public:
 
     Sample Measure(const std::string& Program, const std::string& Title, bool MeasureHint)
     {
-        std::vector<std::string> environment{"DISPLAY=" + display_, "HOME=" + home_, "XDG_RUNTIME_DIR=" + home_,
-            "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=xcb"};
-        if (!bus_.empty())
-            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_);
+        const std::vector<std::string> environment = Environment();
         Drain();
         Sample sample;
         const auto start = Clock::now();
@@ -213,6 +219,31 @@ public:
     }
 
 private:
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> environment{"DISPLAY=" + display_, "HOME=" + home_, "XDG_RUNTIME_DIR=" + home_,
+            "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=xcb"};
+        if (!bus_.empty())
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_);
+        if (setting_ == Setting::Desktop) {
+            environment.insert(environment.end(), {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita",
+                "XDG_CURRENT_DESKTOP=GNOME", "QT_IM_MODULE=ibus", "XMODIFIERS=@im=ibus"});
+        }
+        return environment;
+    }
+
+    void StartInputMethod()
+    {
+        std::vector<std::string> environment = Environment();
+        inputMethod_ = Spawn({"/usr/bin/ibus-daemon", "--xim", "--panel=disable", "--replace"}, environment);
+        // The daemon is ready once it owns its name on the session bus.
+        const std::string ask = "DBUS_SESSION_BUS_ADDRESS='" + bus_
+            + "' dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner"
+              " string:org.freedesktop.IBus 2>/dev/null | grep -c true";
+        for (int tries = 0; tries < 100 && FirstLineOf(ask) != "1"; ++tries)
+            std::this_thread::sleep_for(50ms);
+    }
+
     void ClickAt(int X, int Y)
     {
         XTestFakeMotionEvent(x_, -1, X, Y, CurrentTime);
@@ -284,7 +315,9 @@ private:
         return text;
     }
 
+    Setting setting_;
     pid_t xvfb_ = -1;
+    pid_t inputMethod_ = -1;
     std::string display_;
     std::string home_;
     std::string bus_;
@@ -323,12 +356,12 @@ void PrintRow(const char* What, const std::vector<double>& Tessivo, const std::v
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s ROUNDS TESSIVO BARE\n", argv[0]);
+    if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "plain") && std::strcmp(argv[4], "desktop"))) {
+        std::fprintf(stderr, "usage: %s ROUNDS TESSIVO BARE [plain|desktop]\n", argv[0]);
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    Probe probe;
+    Probe probe(argc == 5 && !std::strcmp(argv[4], "desktop") ? Setting::Desktop : Setting::Plain);
     std::vector<Sample> tessivo, bare;
     for (int round = 0; round < rounds; ++round) {
         // Alternating who goes first keeps warm caches from favouring one side.

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Runs the real Tessivo and a bare Qt program with the same window under
 # Xvfb, ROUNDS times each (default 15), and prints start-up, CPU, memory and
-# hint latency figures.
+# hint latency figures. SETTING is "plain" (a bare X server, the default) or
+# "desktop" (the GTK platform theme and the IBus input method, as on a
+# desktop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds="${1:-15}"
+setting="${2:-plain}"
 scripts/setup.sh >/dev/null
-dpkg-query -W -f='${Status}' dbus 2>/dev/null | grep -q "install ok installed" || {
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq dbus >/dev/null; }
+needed=(dbus)
+[ "$setting" = desktop ] && needed+=(ibus qt6-gtk-platformtheme gnome-themes-extra)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 cmake -S . -B build -DTESSIVO_BENCHMARKS=ON >/dev/null
 cmake --build build --target Tessivo bare_qt_window startup_probe >/dev/null
-build/bench/startup_probe "$rounds" "$PWD/build/app/Tessivo" "$PWD/build/bench/bare_qt_window"
+build/bench/startup_probe "$rounds" "$PWD/build/app/Tessivo" "$PWD/build/bench/bare_qt_window" "$setting"
