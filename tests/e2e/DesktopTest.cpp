@@ -132,22 +132,26 @@ TEST(DesktopTheme, TheMainWindowTakesTheThemesColoursAndHintsStayLegible)
 TEST(DesktopLanguage, QtsDialogsSpeakTheUsersLanguageAndTheProgramItsOwn)
 {
     struct Row {
-        std::string Locale;
+        const char* Setting;
+        std::vector<std::string> Environment;
         std::string ColourDialogTitle;
         std::vector<std::string> ColourDialogButtons;
     };
+    const std::vector<std::string> english{"Pick Screen Color", "Add to Custom Colors", "OK", "Cancel"};
+    const std::vector<std::string> italian{
+        "Preleva un colore dallo schermo", "Aggiungi ai colori personalizzati", "OK", "Annulla"};
+    // An empty LC_ALL counts as none, as a desktop session leaves it.
     const std::vector<Row> rows{
-        {"C.UTF-8", "Select Color", {"Pick Screen Color", "Add to Custom Colors", "OK", "Cancel"}},
-        {"it_IT.UTF-8", "Seleziona colore",
-            {"Preleva un colore dallo schermo", "Aggiungi ai colori personalizzati", "OK", "Annulla"}},
+        {"C", {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}, "Select Color", english},
+        {"Italian everywhere", {"LANG=it_IT.UTF-8", "LC_ALL=it_IT.UTF-8"}, "Seleziona colore", italian},
+        {"Italian session language", {"LANG=it_IT.UTF-8", "LC_ALL="}, "Seleziona colore", italian},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Locale);
+        SCOPED_TRACE(row.Setting);
         AccessibilityBus bus;
         XSession session;
         std::vector<std::string> environment = bus.Environment();
-        environment.push_back("LANG=" + row.Locale);
-        environment.push_back("LC_ALL=" + row.Locale);
+        environment.insert(environment.end(), row.Environment.begin(), row.Environment.end());
         session.StartTessivo({.WithPicture = true, .Environment = environment});
         const ScreenRect main = session.MainWindow();
 
@@ -172,6 +176,7 @@ TEST(DesktopLanguage, QtsDialogsSpeakTheUsersLanguageAndTheProgramItsOwn)
         EXPECT_EQ(PushButtonsIn(promptTree, "Durata"), (std::vector<std::string>{"OK", "Annulla"}));
         session.PressKey("Escape");
         EXPECT_TRUE(session.WaitForNoDialog(3s));
+        EXPECT_EQ(session.TessivoOutput(), "") << "the locale is there and nothing is missing";
     }
 }
 
