@@ -14,6 +14,8 @@ struct AccessibleNode {
     std::string Description;
     bool Showing = false;
     bool Focused = false;
+    // The name of the top-level window the node is in.
+    std::string Window;
 };
 
 struct AccessibleEvent {

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -81,6 +83,25 @@ int IgnoreVanishedWindows(Display*, XErrorEvent* Error)
     return 0;
 }
 
+// Runs a program to its end with its output silenced; true when it succeeded.
+bool Run(const std::vector<std::string>& Command)
+{
+    const int pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        std::vector<char*> arguments;
+        for (const std::string& argument : Command)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 KeySym KeySymOf(char C)
 {
     static const std::map<char, const char*> names{
@@ -128,9 +149,13 @@ int Pixels::LastDarkColumn(int From, int Threshold) const
 XSession::XSession(const ServerOptions& Options)
 {
     XSetErrorHandler(IgnoreVanishedWindows);
-    auto [pid, display] = StartXvfb(Options);
-    xvfbPid_ = pid;
-    display_ = display;
+    if (Options.Display.empty()) {
+        auto [pid, display] = StartXvfb(Options);
+        xvfbPid_ = pid;
+        display_ = display;
+    } else {
+        display_ = Options.Display;
+    }
     for (int tries = 0; tries < 200 && !x_; ++tries) {
         x_ = XOpenDisplay(display_.c_str());
         if (!x_)
@@ -151,6 +176,7 @@ XSession::XSession(const ServerOptions& Options)
 XSession::~XSession()
 {
     StopProcess(tessivoPid_);
+    StopProcess(windowManagerPid_);
     if (x_)
         XCloseDisplay(x_);
     StopProcess(xvfbPid_);
@@ -198,6 +224,47 @@ bool XSession::TessivoRunning()
 {
     int status = 0;
     return tessivoPid_ > 0 && waitpid(tessivoPid_, &status, WNOHANG) == 0;
+}
+
+std::string XSession::TessivoOutput() const
+{
+    std::ifstream log(folder_ + "/tessivo.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+}
+
+void XSession::StartWindowManager()
+{
+    windowManagerPid_ = fork();
+    if (windowManagerPid_ == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        setenv("DISPLAY", display_.c_str(), 1);
+        // Openbox's own configuration, not the one of whoever runs the tests.
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", nullptr);
+        _exit(127);
+    }
+    if (!WaitUntil(10s, [this] { return WindowManagerRuns(); }))
+        throw std::runtime_error("openbox did not take the screen: is it installed?");
+}
+
+void XSession::SetKeyboardLayout(const std::string& Layout, const std::string& Variant)
+{
+    if (!Run({"setxkbmap", "-display", display_, "-layout", Layout, "-variant", Variant}))
+        throw std::runtime_error("setxkbmap could not set the layout " + Layout + " (" + Variant
+            + "): is x11-xkb-utils installed?");
+    // Xlib keeps the keyboard mapping it has read until it hears of the new
+    // one, and the keys this session presses are looked up in it.
+    Sync();
+    while (XPending(x_)) {
+        XEvent event;
+        XNextEvent(x_, &event);
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
+    }
 }
 
 void XSession::MovePointer(int X, int Y)
@@ -364,6 +431,89 @@ void XSession::FocusMainWindow()
     WaitUntil(3s, [&] { return FocusWindow() == main_.Id; });
 }
 
+::Window XSession::ActiveWindow()
+{
+    const std::vector<unsigned long> active = Property32(DefaultRootWindow(x_), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}
+
+bool XSession::InFrame(::Window Window)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, Window, &root, &parent, &children, &count))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != root;
+}
+
+std::string XSession::Title(::Window Window)
+{
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x_, Window, AtomNamed("_NET_WM_NAME"), 0, 4096, False, AtomNamed("UTF8_STRING"), &type, &format,
+            &count, &after, &data) == Success && data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    if (!title.empty())
+        return title;
+    char* name = nullptr;
+    XFetchName(x_, Window, &name);
+    title = name ? name : "";
+    if (name)
+        XFree(name);
+    return title;
+}
+
+std::vector<std::string> XSession::AtomNames(::Window Window, const std::string& Property)
+{
+    std::vector<std::string> names;
+    for (const unsigned long atom : Property32(Window, Property)) {
+        char* name = XGetAtomName(x_, atom);
+        names.emplace_back(name ? name : "");
+        if (name)
+            XFree(name);
+    }
+    return names;
+}
+
+::Window XSession::TransientFor(::Window Window)
+{
+    ::Window owner = 0;
+    return XGetTransientForHint(x_, Window, &owner) ? owner : 0;
+}
+
+std::optional<std::string> XSession::SelectionText(const std::string& Selection)
+{
+    const ::Window requestor = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+    const ::Atom property = AtomNamed("TESSIVO_E2E_SELECTION");
+    XConvertSelection(x_, AtomNamed(Selection), AtomNamed("UTF8_STRING"), property, requestor, CurrentTime);
+    Sync();
+    XEvent notify{};
+    const bool answered = WaitUntil(3s, [&] { return XCheckTypedWindowEvent(x_, requestor, SelectionNotify, &notify); });
+    std::optional<std::string> text;
+    if (answered && notify.xselection.property != None) {
+        ::Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x_, requestor, property, 0, 4096, True, AnyPropertyType, &type, &format, &count, &after,
+                &data) == Success && data && format == 8)
+            text = std::string(reinterpret_cast<const char*>(data), count);
+        if (data)
+            XFree(data);
+    }
+    XDestroyWindow(x_, requestor);
+    Sync();
+    return text;
+}
+
 Pixels XSession::Grab(const ScreenRect& Rect)
 {
     Sync();
@@ -415,10 +565,22 @@ std::vector<XSession::TopLevel> XSession::MappedTopLevels()
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(x_, children[index], &attributes) || attributes.map_state != IsViewable)
             continue;
+        const bool overrideRedirect = attributes.override_redirect != 0;
+        const ::Window window = overrideRedirect ? children[index] : ClientIn(children[index]);
+        ScreenRect rect{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (window != children[index]) {
+            // A client inside a window manager's frame: its place on the
+            // screen is where its origin falls on the root.
+            if (!XGetWindowAttributes(x_, window, &attributes) || attributes.map_state != IsViewable)
+                continue;
+            ::Window under = 0;
+            XTranslateCoordinates(x_, window, root, 0, 0, &rect.X, &rect.Y, &under);
+            rect.Width = attributes.width;
+            rect.Height = attributes.height;
+        }
         char* name = nullptr;
-        XFetchName(x_, children[index], &name);
-        windows.push_back({children[index], {attributes.x, attributes.y, attributes.width, attributes.height},
-            attributes.override_redirect != 0, name ? name : ""});
+        XFetchName(x_, window, &name);
+        windows.push_back({window, rect, overrideRedirect, name ? name : ""});
         if (name)
             XFree(name);
     }
@@ -475,4 +637,61 @@ void XSession::SetResources(const std::string& Resources)
     XChangeProperty(x_, DefaultRootWindow(x_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(Resources.c_str()), int(Resources.size()));
     Sync();
+}
+
+unsigned long XSession::AtomNamed(const std::string& Name)
+{
+    const auto known = atoms_.find(Name);
+    if (known != atoms_.end())
+        return known->second;
+    return atoms_[Name] = XInternAtom(x_, Name.c_str(), False);
+}
+
+std::vector<unsigned long> XSession::Property32(::Window Window, const std::string& Name)
+{
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(x_, Window, AtomNamed(Name), 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+            &data) == Success && data && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+::Window XSession::ClientIn(::Window RootChild)
+{
+    std::vector<::Window> pending{RootChild};
+    while (!pending.empty()) {
+        const ::Window window = pending.back();
+        pending.pop_back();
+        if (!Property32(window, "WM_STATE").empty())
+            return window;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, window, &root, &parent, &children, &count) && children) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    return RootChild;
+}
+
+bool XSession::WindowManagerRuns()
+{
+    if (XGetSelectionOwner(x_, AtomNamed("WM_S0")) == None)
+        return false;
+    // The check window names itself once the window manager has set up.
+    const std::vector<unsigned long> check = Property32(DefaultRootWindow(x_), "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty())
+        return false;
+    const std::vector<unsigned long> own = Property32(check.front(), "_NET_SUPPORTING_WM_CHECK");
+    return !own.empty() && own.front() == check.front();
 }

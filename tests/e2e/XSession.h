@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -64,6 +65,9 @@ struct ServerOptions {
     std::vector<Monitor> Monitors;
     // The X resources Tessivo finds on the server, such as "Xft.dpi: 192".
     std::string Resources;
+    // The display of an X server that runs already, such as a Wayland
+    // compositor's XWayland; empty starts an Xvfb of the session's own.
+    std::string Display;
 };
 
 // How Tessivo is started.
@@ -85,6 +89,16 @@ public:
     void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();
     ScreenRect MainWindow() const { return main_.Rect; }
+    XWindowId MainWindowId() const { return main_.Id; }
+    // What Tessivo has written on its standard output and error streams.
+    std::string TessivoOutput() const;
+
+    // Starts openbox on the server and waits until it manages the screen;
+    // it stops with the session. Windows are then found inside its frames.
+    void StartWindowManager();
+    // Sets the server's keyboard layout, as setxkbmap does; before Tessivo
+    // starts, so that it reads the layout from the start.
+    void SetKeyboardLayout(const std::string& Layout, const std::string& Variant);
 
     void MovePointer(int X, int Y);
     void Click(int X, int Y);
@@ -113,6 +127,20 @@ public:
     // Gives the main window the input focus, as a window manager would when
     // it maps the window; Xvfb has none.
     void FocusMainWindow();
+    // The window the window manager calls active (_NET_ACTIVE_WINDOW); 0
+    // without a window manager.
+    XWindowId ActiveWindow();
+    // Whether a window manager has put Window into a frame of its own.
+    bool InFrame(XWindowId Window);
+    // The title a window manager shows: _NET_WM_NAME, or WM_NAME without it.
+    std::string Title(XWindowId Window);
+    // The names of the atoms a property holds, as _NET_WM_STATE does.
+    std::vector<std::string> AtomNames(XWindowId Window, const std::string& Property);
+    // The window Window stands for (WM_TRANSIENT_FOR); 0 when none.
+    XWindowId TransientFor(XWindowId Window);
+    // The text in a selection, PRIMARY or CLIPBOARD, as its owner gives it
+    // in UTF-8; nothing when no one owns it.
+    std::optional<std::string> SelectionText(const std::string& Selection);
 
     Pixels Grab(const ScreenRect& Rect);
     // Saves what the server shows in the rectangle as a PNG.
@@ -135,11 +163,20 @@ private:
     void Sync();
     void SetMonitors(const std::vector<Monitor>& Monitors);
     void SetResources(const std::string& Resources);
+    unsigned long AtomNamed(const std::string& Name);
+    // The 32-bit items of a window's property, of any type.
+    std::vector<unsigned long> Property32(XWindowId Window, const std::string& Name);
+    // The window inside a child of the root that a window manager manages
+    // (the one with WM_STATE); the child itself when it is no frame.
+    XWindowId ClientIn(XWindowId RootChild);
+    bool WindowManagerRuns();
 
     int xvfbPid_ = -1;
     int tessivoPid_ = -1;
+    int windowManagerPid_ = -1;
     std::string display_;
     std::string folder_;
     _XDisplay* x_ = nullptr;
     ShownWindow main_;
+    std::map<std::string, unsigned long> atoms_;
 };

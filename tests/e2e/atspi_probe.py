@@ -2,7 +2,8 @@
 """Reads Tessivo through AT-SPI, as a screen reader does.
 
     atspi_probe.py tree     prints Tessivo's accessible tree, one node a line:
-                            role, name, description and states, separated by tabs
+                            role, name, description, states and the name of
+                            the window the node is in, separated by tabs
     atspi_probe.py listen   prints "ready" once its listeners are registered,
                             then one line per event: type, detail, role and
                             name of the source, separated by tabs, until stdin
@@ -46,20 +47,20 @@ def states_of(node):
     )
 
 
-def print_node(node):
-    fields = (node.getRoleName(), node.name, node.description, states_of(node))
+def print_node(node, window):
+    fields = (node.getRoleName(), node.name, node.description, states_of(node), window)
     print("\t".join(clean(field) for field in fields))
     for child in node:
         if child is not None:
-            print_node(child)
+            print_node(child, window)
 
 
 def print_tree():
     for application in pyatspi.Registry.getDesktop(0):
         if application is not None and application.name == APPLICATION:
-            for child in application:
-                if child is not None:
-                    print_node(child)
+            for window in application:
+                if window is not None:
+                    print_node(window, window.name)
 
 
 def role_and_name(node):

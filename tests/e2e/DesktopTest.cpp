@@ -1,0 +1,363 @@
+// The real Tessivo as one program among others on a desktop: the desktop's
+// theme, language, keyboard layout and window manager reach it as they
+// reach any Qt program, and a Wayland session runs it through XWayland.
+#include "AccessibilityBus.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Where the controls are inside the main window's client area.
+struct Point {
+    int X, Y;
+};
+constexpr Point LeftColour{80, 36};
+constexpr Point LeftDuration{80, 68};
+// The caption of the left group box, drawn in the window's text colour.
+constexpr ScreenRect LeftCaption{10, 0, 100, 12};
+
+int Brightness(const Rgb& Colour)
+{
+    return std::max({Colour.Red, Colour.Green, Colour.Blue});
+}
+
+// The difference in brightness between the darkest and the brightest
+// pixel: text stands out of its background by it.
+int Contrast(const Pixels& Area)
+{
+    const auto [darkest, brightest] = std::minmax_element(Area.Data.begin(), Area.Data.end(),
+        [](const Rgb& a, const Rgb& b) { return Brightness(a) < Brightness(b); });
+    return Brightness(*brightest) - Brightness(*darkest);
+}
+
+ScreenRect Within(const ScreenRect& Window, const ScreenRect& Part)
+{
+    return {Window.X + Part.X, Window.Y + Part.Y, Part.Width, Part.Height};
+}
+
+std::vector<std::string> PushButtonsIn(const std::vector<AccessibleNode>& Tree, const std::string& Window)
+{
+    std::vector<std::string> names;
+    for (const AccessibleNode& node : Tree)
+        if (node.Window == Window && node.Role == "push button")
+            names.push_back(node.Name);
+    return names;
+}
+
+bool Contains(const std::vector<std::string>& Names, const std::string& Name)
+{
+    return std::find(Names.begin(), Names.end(), Name) != Names.end();
+}
+
+// The dialog that comes up after Gone has gone, such as a message box after
+// the prompt it answers.
+std::optional<ShownWindow> WaitForDialogAfter(XSession& Session, XWindowId Gone, std::chrono::milliseconds Within)
+{
+    const auto deadline = Clock::now() + Within;
+    while (Clock::now() < deadline) {
+        const std::vector<ShownWindow> dialogs = Session.Dialogs();
+        if (dialogs.size() == 1 && dialogs.front().Id != Gone)
+            return dialogs.front();
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+// Whether a second dialog comes up within the time: what a click on a window
+// that a modal dialog blocks must not bring.
+bool ASecondDialogComes(XSession& Session, std::chrono::milliseconds Within)
+{
+    const auto deadline = Clock::now() + Within;
+    while (Clock::now() < deadline) {
+        if (Session.Dialogs().size() > 1)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(DesktopTheme, TheMainWindowTakesTheThemesColoursAndHintsStayLegible)
+{
+    struct Row {
+        const char* Theme;
+        std::vector<std::string> Environment;
+        bool Dark;
+    };
+    const std::vector<Row> rows{
+        {"Qt's own", {}, false},
+        {"GTK's Adwaita, dark", {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"}, true},
+        {"GTK's Adwaita", {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Theme);
+        XSession session;
+        session.StartTessivo({.WithPicture = true, .Environment = row.Environment});
+        // Widened, the window shows its bare background right of the group boxes.
+        session.ResizeMainWindow(800, 300);
+        const ScreenRect main = session.MainWindow();
+        const Rgb background = session.Grab({main.X + 500, main.Y + 10, 250, 250}).Commonest();
+        if (row.Dark)
+            EXPECT_LT(Brightness(background), 96) << background;
+        else
+            EXPECT_GT(Brightness(background), 192) << background;
+        EXPECT_GT(Contrast(session.Grab(Within(main, LeftCaption))), 128) << "the group box's caption is legible";
+
+        const auto hint = session.RestAndWaitForHint(main.X + LeftColour.X, main.Y + LeftColour.Y);
+        ASSERT_TRUE(hint);
+        EXPECT_GT(Contrast(session.Grab(hint->Rect)), 128) << "the hint's text is legible";
+    }
+}
+
+TEST(DesktopLanguage, QtsDialogsSpeakTheUsersLanguageAndTheProgramItsOwn)
+{
+    struct Row {
+        const char* Setting;
+        std::vector<std::string> Environment;
+        std::string ColourDialogTitle;
+        std::vector<std::string> ColourDialogButtons;
+    };
+    const std::vector<std::string> english{"Pick Screen Color", "Add to Custom Colors", "OK", "Cancel"};
+    const std::vector<std::string> italian{
+        "Preleva un colore dallo schermo", "Aggiungi ai colori personalizzati", "OK", "Annulla"};
+    // An empty LC_ALL counts as none, as a desktop session leaves it.
+    const std::vector<Row> rows{
+        {"C", {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}, "Select Color", english},
+        {"Italian everywhere", {"LANG=it_IT.UTF-8", "LC_ALL=it_IT.UTF-8"}, "Seleziona colore", italian},
+        {"Italian session language", {"LANG=it_IT.UTF-8", "LC_ALL="}, "Seleziona colore", italian},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Setting);
+        AccessibilityBus bus;
+        XSession session;
+        std::vector<std::string> environment = bus.Environment();
+        environment.insert(environment.end(), row.Environment.begin(), row.Environment.end());
+        session.StartTessivo({.WithPicture = true, .Environment = environment});
+        const ScreenRect main = session.MainWindow();
+
+        session.Click(main.X + LeftColour.X, main.Y + LeftColour.Y);
+        const auto colourDialog = session.WaitForDialog(3s);
+        ASSERT_TRUE(colourDialog) << "the colour dialog opens";
+        EXPECT_EQ(session.Title(colourDialog->Id), row.ColourDialogTitle);
+        const auto tree = bus.WaitForTree(10s, [&](const auto& tree) {
+            return PushButtonsIn(tree, row.ColourDialogTitle).size() >= row.ColourDialogButtons.size();
+        });
+        const std::vector<std::string> buttons = PushButtonsIn(tree, row.ColourDialogTitle);
+        for (const std::string& button : row.ColourDialogButtons)
+            EXPECT_TRUE(Contains(buttons, button)) << button;
+        session.PressKey("Escape");
+        ASSERT_TRUE(session.WaitForNoDialog(3s));
+
+        session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
+        const auto prompt = session.WaitForDialog(3s);
+        ASSERT_TRUE(prompt) << "the duration prompt opens";
+        EXPECT_EQ(session.Title(prompt->Id), "Durata");
+        const auto promptTree = bus.WaitForTree(10s, [](const auto& tree) { return PushButtonsIn(tree, "Durata").size() >= 2; });
+        EXPECT_EQ(PushButtonsIn(promptTree, "Durata"), (std::vector<std::string>{"OK", "Annulla"}));
+        session.PressKey("Escape");
+        EXPECT_TRUE(session.WaitForNoDialog(3s));
+        EXPECT_EQ(session.TessivoOutput(), "") << "the locale is there and nothing is missing";
+    }
+}
+
+TEST(DesktopKeyboard, DeadKeysComposeTheirLetterInTheDurationPrompt)
+{
+    struct Row {
+        std::string DeadKey;
+        std::string Letter;
+        std::string Composed;
+    };
+    const std::vector<Row> rows{
+        {"dead_acute", "e", "é"},
+        {"dead_grave", "a", "à"},
+    };
+    XSession session;
+    // The international US layout: the apostrophe and the grave accent keys
+    // are dead keys.
+    session.SetKeyboardLayout("us", "intl");
+    session.StartTessivo();
+    session.FocusMainWindow();
+    const ScreenRect main = session.MainWindow();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Composed);
+        session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
+        const auto prompt = session.WaitForDialog(3s);
+        ASSERT_TRUE(prompt) << "the duration prompt opens";
+        session.PressKey(row.DeadKey);
+        session.PressKey(row.Letter);
+        // Selecting the edit's text gives it to the X server's primary
+        // selection, where the test reads it.
+        session.PressChord("Control_L", "a");
+        std::optional<std::string> typed;
+        const auto readBy = Clock::now() + 3s;
+        while (typed != row.Composed && Clock::now() < readBy)
+            typed = session.SelectionText("PRIMARY");
+        EXPECT_EQ(typed, row.Composed);
+
+        // The composed letter is no number: the prompt closes and the
+        // program says so.
+        session.PressKey("Return");
+        const auto box = WaitForDialogAfter(session, prompt->Id, 3s);
+        ASSERT_TRUE(box) << "the message box for an invalid entry";
+        const auto focusedBy = Clock::now() + 3s;
+        while (session.FocusWindow() != box->Id && Clock::now() < focusedBy)
+            std::this_thread::sleep_for(10ms);
+        session.PressKey("Return");
+        ASSERT_TRUE(session.WaitForNoDialog(3s));
+    }
+}
+
+TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheColourDialogIsModal)
+{
+    XSession session;
+    session.StartWindowManager();
+    session.StartTessivo();
+    const XWindowId main = session.MainWindowId();
+    EXPECT_TRUE(session.InFrame(main)) << "the main window is in openbox's frame";
+    const auto activeIsMain = [&] {
+        const auto deadline = Clock::now() + 3s;
+        while (Clock::now() < deadline && session.ActiveWindow() != main)
+            std::this_thread::sleep_for(10ms);
+        return session.ActiveWindow() == main && session.FocusWindow() == main;
+    };
+    ASSERT_TRUE(activeIsMain()) << "openbox gives the new main window the focus";
+
+    const ScreenRect rect = session.MainWindow();
+    const int x = rect.X + LeftColour.X;
+    const int y = rect.Y + LeftColour.Y;
+    const auto hint = session.RestAndWaitForHint(x, y);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->Rect.X, x);
+    EXPECT_EQ(hint->Rect.Y, y + 20);
+    EXPECT_FALSE(session.InFrame(hint->Id)) << "a hint passes the window manager by";
+    EXPECT_TRUE(session.IsTopmost(hint->Id));
+    EXPECT_TRUE(activeIsMain()) << "the hint has not taken the focus";
+    session.MoveAway();
+
+    session.Click(x, y);
+    const auto dialog = session.WaitForDialog(3s);
+    ASSERT_TRUE(dialog) << "the colour dialog opens";
+    EXPECT_TRUE(session.InFrame(dialog->Id));
+    EXPECT_EQ(session.TransientFor(dialog->Id), main);
+    EXPECT_TRUE(Contains(session.AtomNames(dialog->Id, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+    EXPECT_EQ(session.ActiveWindow(), dialog->Id);
+
+    session.Click(rect.X + LeftDuration.X, rect.Y + LeftDuration.Y);
+    EXPECT_FALSE(ASecondDialogComes(session, 1s)) << "the main window's buttons are blocked";
+    ASSERT_EQ(session.Dialogs().size(), 1u);
+    session.PressKey("Escape");
+    ASSERT_TRUE(session.WaitForNoDialog(3s));
+
+    session.Click(rect.X + LeftDuration.X, rect.Y + LeftDuration.Y);
+    EXPECT_TRUE(session.WaitForDialog(3s)) << "the same click opens the prompt once the dialog has closed";
+}
+
+// A headless Weston of the test's own, with XWayland, in a runtime folder
+// of its own; stopped with everything it started.
+class WestonSession {
+public:
+    WestonSession()
+    {
+        char folder[] = "/tmp/tessivo-weston-XXXXXX";
+        folder_ = mkdtemp(folder);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            const std::string log = "--log=" + folder_ + "/weston.log";
+            execlp("weston", "weston", "--backend=headless-backend.so", "--xwayland", "--socket=tessivo-e2e",
+                log.c_str(), nullptr);
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+        display_ = WaitForXDisplay();
+    }
+    // Ends Weston and what it started, XWayland and its helpers, which are
+    // in its process group.
+    ~WestonSession()
+    {
+        kill(-pid_, SIGTERM);
+        const auto deadline = Clock::now() + 3s;
+        for (int status = 0;;) {
+            const int reaped = waitpid(-pid_, &status, WNOHANG);
+            if (reaped < 0 && errno == ECHILD)
+                break;
+            if (reaped == 0) {
+                if (Clock::now() >= deadline)
+                    kill(-pid_, SIGKILL);
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        std::filesystem::remove_all(folder_);
+    }
+    WestonSession(const WestonSession&) = delete;
+    WestonSession& operator=(const WestonSession&) = delete;
+
+    const std::string& XDisplay() const { return display_; }
+    std::vector<std::string> Environment() const
+    {
+        return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=tessivo-e2e", "QT_QPA_PLATFORM=wayland"};
+    }
+
+private:
+    // Weston starts XWayland when the first X client connects, on a display
+    // it names in its log.
+    std::string WaitForXDisplay() const
+    {
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            std::ifstream log(folder_ + "/weston.log");
+            std::smatch found;
+            for (std::string line; std::getline(log, line);)
+                if (std::regex_search(line, found, listening))
+                    return found[1];
+            std::this_thread::sleep_for(20ms);
+        }
+        throw std::runtime_error("weston did not offer XWayland: are weston and xwayland installed?");
+    }
+
+    std::string folder_;
+    std::string display_;
+    int pid_ = -1;
+};
+
+TEST(DesktopWayland, InAWaylandSessionTessivoRunsThroughXWaylandSilently)
+{
+    WestonSession weston;
+    ServerOptions onXWayland;
+    onXWayland.Display = weston.XDisplay();
+    XSession session(onXWayland);
+    session.StartTessivo({.WithPicture = true, .Environment = weston.Environment()});
+    // The main window has come up on XWayland's display, where Weston's
+    // own X11 window manager frames it.
+    EXPECT_TRUE(session.InFrame(session.MainWindowId()));
+    EXPECT_TRUE(session.TessivoRunning());
+    EXPECT_EQ(session.TessivoOutput(), "");
+}
+
+} // namespace
