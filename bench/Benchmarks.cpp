@@ -161,6 +161,21 @@ void GraphicHintPaint(benchmark::State& State)
 }
 BENCHMARK(GraphicHintPaint)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// The largest picture the loader accepts: MaxBitmapPixels at 32 bits per
+// pixel, a file of 128 MiB read and decoded at every paint.
+void GraphicHintPaintLargest(benchmark::State& State)
+{
+    constexpr int Width = 4096;
+    constexpr int Height = int(MaxBitmapPixels / Width);
+    const HintPicture picture(MakeBitmap(Width, Height, 32, 0, {}, std::string(std::size_t(Width) * Height * 4, '\x80')));
+    TGraphicHintWindow hint(Application);
+    hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
+    for (auto _ : State)
+        benchmark::DoNotOptimize(hint.Widget().grab());
+    hint.ReleaseHandle();
+}
+BENCHMARK(GraphicHintPaintLargest)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void LoadBitmap(benchmark::State& State)
 {
     const int side = int(State.range(0));

@@ -14,7 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace {
 
@@ -30,10 +33,26 @@ void CentreOnScreen(QWidget& Dialog)
         Dialog.move(screen->geometry().center() - Dialog.rect().center());
 }
 
+// Qt's colour dialog reads the custom colours from the user's settings
+// ("QtProject", user scope, the default format) when the first colour
+// dialog is made, and writes them back there when a dialog whose custom
+// colours changed goes away. Tessivo writes no files and keeps nothing
+// between runs: the user-scope settings are pointed below /dev/null, where
+// no folder can be made, so the custom colours live in memory for the run
+// only, and none are read from earlier runs or from other Qt programs. The
+// path holds for every user-scope setting the process reads afterwards, and
+// Tessivo keeps no other.
+void KeepCustomColoursForTheRunOnly()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, "/dev/null/Tessivo"); });
+}
+
 } // namespace
 
 bool TColorDialog::Execute()
 {
+    KeepCustomColoursForTheRunOnly();
     QColorDialog dialog(ToQColor(Color), MainWindow());
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)

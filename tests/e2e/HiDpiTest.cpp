@@ -36,7 +36,7 @@ class HiDpiHint : public ::testing::TestWithParam<Scaling> {};
 TEST_P(HiDpiHint, FrameIsTheScaledWidthWithNothingOutsideAndTheHintIs20LogicalPixelsBelow)
 {
     const Scaling& scaling = GetParam();
-    XSession session({.Screen = "1600x1000x24", .Monitors = {}, .Resources = scaling.Resources});
+    XSession session({.Screen = "1600x1000x24", .Monitors = {}, .Resources = scaling.Resources, .Display = {}});
     session.StartTessivo({.WithPicture = true, .Environment = scaling.Environment});
     const ScreenRect main = session.MainWindow();
     ASSERT_EQ(main.Width, int(std::lround(489 * scaling.Scale))) << "the window is scaled";
@@ -107,7 +107,7 @@ struct Straddle {
 
 TEST(HiDpiTwoMonitors, HintsShowForTheControlUnderThePointerWhereverTheWindowStands)
 {
-    XSession session({.Screen = "2560x800x24", .Monitors = {Left, Right}, .Resources = ""});
+    XSession session({.Screen = "2560x800x24", .Monitors = {Left, Right}, .Resources = "", .Display = {}});
     session.StartTessivo({.WithPicture = true, .Environment = {"QT_SCREEN_SCALE_FACTORS=LEFT=1;RIGHT=2"}});
     const std::vector<Straddle> straddles{
         {"window on the left monitor, its right part beyond the boundary",

@@ -165,23 +165,6 @@ TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
     EXPECT_EQ(Background(*afterReset), TooltipYellow);
 }
 
-TEST(TessivoWithoutPicture, AMissingPictureShowsOneErrorBoxAndTheProgramRunsOn)
-{
-    XSession session;
-    session.StartTessivo({.WithPicture = false, .Environment = {}});
-    const ScreenRect main = session.MainWindow();
-    session.Click(main.X + LeftGraphic.X, main.Y + LeftGraphic.Y);
-    session.MoveAway();
-    session.MovePointer(main.X + LeftColour.X, main.Y + LeftColour.Y);
-    ASSERT_TRUE(session.WaitForDialog(3s)) << "the error box";
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(session.Dialogs().size(), 1u) << "one box, not a cascade";
-    EXPECT_TRUE(session.TessivoRunning());
-    session.PressKey("Return");
-    EXPECT_TRUE(session.WaitForNoDialog(3s));
-    EXPECT_TRUE(session.TessivoRunning());
-}
-
 TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
 {
     EXPECT_GT(HintLifetime(LeftColour), 2000ms) << "2.5 s at start";

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -187,10 +188,15 @@ void XSession::StartTessivo(const StartOptions& Options)
 {
     namespace fs = std::filesystem;
     const fs::path built(TESSIVO_EXE);
-    const fs::path executable = fs::path(folder_) / "Tessivo";
+    const fs::path home = Options.Subfolder.empty() ? fs::path(folder_) : fs::path(folder_) / Options.Subfolder;
+    fs::create_directories(home);
+    const fs::path executable = home / "Tessivo";
     fs::copy_file(built, executable, fs::copy_options::overwrite_existing);
     if (Options.WithPicture)
-        fs::copy_file(built.parent_path() / "hint.bmp", fs::path(folder_) / "hint.bmp", fs::copy_options::overwrite_existing);
+        fs::copy_file(built.parent_path() / "hint.bmp", home / "hint.bmp", fs::copy_options::overwrite_existing);
+    if (Options.PrepareFolder)
+        Options.PrepareFolder(home.native());
+    tessivoExitCode_.reset();
     tessivoPid_ = fork();
     if (tessivoPid_ == 0) {
         setenv("DISPLAY", display_.c_str(), 1);
@@ -203,6 +209,8 @@ void XSession::StartTessivo(const StartOptions& Options)
         const int log = open((folder_ + "/tessivo.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDERR_FILENO);
         dup2(log, STDOUT_FILENO);
+        if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
+            _exit(126);
         execl(executable.c_str(), "Tessivo", nullptr);
         _exit(127);
     }
@@ -222,8 +230,42 @@ void XSession::StartTessivo(const StartOptions& Options)
 
 bool XSession::TessivoRunning()
 {
+    return tessivoPid_ > 0 && !ReapTessivo();
+}
+
+bool XSession::ReapTessivo()
+{
     int status = 0;
-    return tessivoPid_ > 0 && waitpid(tessivoPid_, &status, WNOHANG) == 0;
+    if (tessivoPid_ <= 0 || waitpid(tessivoPid_, &status, WNOHANG) != tessivoPid_)
+        return false;
+    tessivoExitCode_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    tessivoPid_ = -1;
+    return true;
+}
+
+void XSession::CloseMainWindow()
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = main_.Id;
+    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, main_.Id, False, NoEventMask, &event);
+    Sync();
+}
+
+std::optional<int> XSession::WaitForTessivoExit(std::chrono::milliseconds Within)
+{
+    WaitUntil(Within, [this] { return tessivoExitCode_.has_value() || ReapTessivo(); });
+    return tessivoExitCode_;
+}
+
+std::string XSession::TessivoLog() const
+{
+    std::ifstream log(folder_ + "/tessivo.log", std::ios::binary);
+    return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
 std::string XSession::TessivoOutput() const
@@ -397,6 +439,30 @@ std::optional<ShownWindow> XSession::WaitForDialog(std::chrono::milliseconds Wit
 bool XSession::WaitForNoDialog(std::chrono::milliseconds Within)
 {
     return WaitUntil(Within, [&] { return Dialogs().empty(); });
+}
+
+std::string XSession::WindowName(XWindowId Window)
+{
+    char* name = nullptr;
+    XFetchName(x_, Window, &name);
+    const std::string text = name ? name : "";
+    if (name)
+        XFree(name);
+    return text;
+}
+
+std::string XSession::NetWindowName(XWindowId Window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x_, Window, XInternAtom(x_, "_NET_WM_NAME", False), 0, 1024, False,
+        XInternAtom(x_, "UTF8_STRING", False), &type, &format, &count, &after, &data);
+    const std::string text = data ? std::string(reinterpret_cast<const char*>(data), count) : "";
+    if (data)
+        XFree(data);
+    return text;
 }
 
 bool XSession::IsTopmost(::Window Window)

@@ -76,6 +76,14 @@ struct StartOptions {
     bool WithPicture = true;
     // Environment entries (NAME=VALUE) laid over the test's usual ones.
     std::vector<std::string> Environment;
+    // The folder, inside the session's own, that Tessivo is copied into; a
+    // name of any bytes but "/". Empty: the session's folder itself.
+    std::string Subfolder{};
+    // Tessivo's working directory; empty: the test's own.
+    std::string WorkingDirectory{};
+    // Called with the executable's folder once Tessivo and its picture are
+    // there, before it starts: to put other files beside it.
+    std::function<void(const std::string& Folder)> PrepareFolder{};
 };
 
 class XSession {
@@ -88,6 +96,14 @@ public:
     // Starts Tessivo from a folder of its own and waits for its main window.
     void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();
+    // Asks the main window to close, as a window manager's close button does
+    // (WM_DELETE_WINDOW).
+    void CloseMainWindow();
+    // Tessivo's exit code once it has ended (128 + the signal's number when
+    // a signal ended it), or nothing when it still runs after the time.
+    std::optional<int> WaitForTessivoExit(std::chrono::milliseconds Within);
+    // What Tessivo wrote to its standard output and error streams.
+    std::string TessivoLog() const;
     ScreenRect MainWindow() const { return main_.Rect; }
     XWindowId MainWindowId() const { return main_.Id; }
     // What Tessivo has written on its standard output and error streams.
@@ -121,6 +137,9 @@ public:
     std::vector<ShownWindow> Dialogs();
     std::optional<ShownWindow> WaitForDialog(std::chrono::milliseconds Within);
     bool WaitForNoDialog(std::chrono::milliseconds Within);
+    // A window's title: its WM_NAME, and its _NET_WM_NAME as UTF-8.
+    std::string WindowName(XWindowId Window);
+    std::string NetWindowName(XWindowId Window);
     // True when Window is the topmost mapped child of the root.
     bool IsTopmost(XWindowId Window);
     XWindowId FocusWindow();
@@ -171,9 +190,13 @@ private:
     XWindowId ClientIn(XWindowId RootChild);
     bool WindowManagerRuns();
 
+    // Collects Tessivo's status if it has ended; true when it has.
+    bool ReapTessivo();
+
     int xvfbPid_ = -1;
     int tessivoPid_ = -1;
     int windowManagerPid_ = -1;
+    std::optional<int> tessivoExitCode_;
     std::string display_;
     std::string folder_;
     _XDisplay* x_ = nullptr;

@@ -1,0 +1,467 @@
+// The real Tessivo used in ways meant to break it: error boxes that would
+// bring themselves back, a picture that is a FIFO, a folder whose name is
+// no UTF-8, no display at all, and a user folder that must stay empty.
+#include "AccessibilityBus.h"
+#include "XSession.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Where the controls are inside the main window's client area.
+struct Point {
+    int X, Y;
+};
+constexpr Point LeftColour{80, 36};
+constexpr Point LeftDuration{80, 68};
+constexpr Point LeftGraphic{80, 96};
+constexpr Point LeftReset{80, 140};
+constexpr Point UseEvents{169 + 40, 24};
+constexpr Point RightColour{169 + 64, 52};
+constexpr Point RightDuration{169 + 64, 84};
+constexpr Point RightGraphic{169 + 64, 112};
+constexpr Point RightReset{169 + 64, 140};
+constexpr Point BluePanel{169 + 220, 64};
+
+// The sample picture's gold, and the red of a picture that must not show.
+constexpr Rgb Gold{255, 215, 0};
+constexpr Rgb Red{255, 0, 0};
+
+// The graphic hint's silver strip, where the picture is drawn.
+constexpr int StripWidth = 18;
+
+// Longer than the hint pause and the time an error box used to take to come back.
+constexpr auto WellOverThePause = 1500ms;
+
+// A folder of the test's own, removed with everything in it at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        char pattern[] = "/tmp/tessivo-hostile-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TemporaryFolder() { fs::remove_all(path_); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    // A new empty subfolder, readable by its owner only, as a runtime folder must be.
+    fs::path Subfolder(const std::string& Name) const
+    {
+        const fs::path folder = path_ / Name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return folder;
+    }
+
+private:
+    fs::path path_;
+};
+
+void WriteSolidPicture(const fs::path& File, const QColor& Colour)
+{
+    QImage picture(14, 14, QImage::Format_RGB32);
+    picture.fill(Colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File.native()), "BMP"));
+}
+
+class HostileUse : public ::testing::Test {
+protected:
+    int ScreenX(Point P) const { return session_.MainWindow().X + P.X; }
+    int ScreenY(Point P) const { return session_.MainWindow().Y + P.Y; }
+
+    void RestOn(Point P) { session_.MovePointer(ScreenX(P), ScreenY(P)); }
+    std::optional<ShownWindow> HintAt(Point P)
+    {
+        session_.MoveAway();
+        return session_.RestAndWaitForHint(ScreenX(P), ScreenY(P));
+    }
+    void ClickOn(Point P)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        session_.MoveAway();
+    }
+    // Waits for a box and checks that it stays the only one for a while.
+    std::optional<ShownWindow> WaitForOneBox()
+    {
+        const auto box = session_.WaitForDialog(3s);
+        if (!box)
+            return box;
+        const auto until = std::chrono::steady_clock::now() + 700ms;
+        while (std::chrono::steady_clock::now() < until) {
+            EXPECT_EQ(session_.Dialogs().size(), 1u) << "one box at a time";
+            std::this_thread::sleep_for(20ms);
+        }
+        return box;
+    }
+    // Clicks the box's only button: the dark text in its bottom band, where
+    // nothing but the button stands.
+    void ClickTheButtonOf(const ShownWindow& Box)
+    {
+        constexpr int Band = 48;
+        const ScreenRect band{Box.Rect.X, Box.Rect.Bottom() - Band, Box.Rect.Width, Band};
+        const Pixels pixels = session_.Grab(band);
+        const int left = pixels.FirstDarkColumn(0);
+        const int right = pixels.LastDarkColumn(0);
+        ASSERT_GE(left, 0) << "the button's caption";
+        int top = Band, bottom = -1;
+        for (int y = 0; y < Band; ++y)
+            for (int x = left; x <= right; ++x)
+                if (std::max({pixels.At(x, y).Red, pixels.At(x, y).Green, pixels.At(x, y).Blue}) < 96) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        session_.Click(band.X + (left + right) / 2, band.Y + (top + bottom) / 2);
+    }
+
+    // Made by the tests that read Tessivo through AT-SPI; destroyed after
+    // the session, so that Tessivo goes before its bus.
+    std::unique_ptr<AccessibilityBus> bus_;
+    XSession session_;
+};
+
+TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePointerComesBack)
+{
+    session_.StartTessivo({.WithPicture = false, .Environment = {}});
+    ClickOn(LeftGraphic);
+    RestOn(LeftColour);
+    ASSERT_TRUE(WaitForOneBox()) << "the error box about the missing picture";
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed by Return, with the pointer still on the control";
+
+    session_.MoveAway();
+    RestOn(LeftColour);
+    const auto again = WaitForOneBox();
+    ASSERT_TRUE(again) << "the pointer came back: the box again";
+    ClickTheButtonOf(*again);
+    ASSERT_TRUE(session_.WaitForNoDialog(3s)) << "its OK button closes it";
+    EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed by a click, with the pointer still on the control";
+    EXPECT_TRUE(session_.TessivoRunning());
+}
+
+TEST_F(HostileUse, AfterThePromptClosesTheControlUnderThePointerShowsNoHintUntilThePointerLeavesIt)
+{
+    session_.StartTessivo();
+    session_.Click(ScreenX(LeftDuration), ScreenY(LeftDuration));
+    ASSERT_TRUE(session_.WaitForDialog(3s)) << "the duration prompt";
+    session_.Type("3");
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    EXPECT_FALSE(session_.WaitForHint(WellOverThePause)) << "the pointer has rested on \"Durata\" all along";
+
+    RestOn(LeftColour);
+    EXPECT_TRUE(session_.WaitForHint(2s)) << "another control's hint";
+    RestOn(LeftDuration);
+    EXPECT_TRUE(session_.WaitForHint(2s)) << "and its own, once the pointer has left it";
+}
+
+TEST_F(HostileUse, APictureThatIsAFifoIsRefusedAtOnceWithOneBoxAndTheProgramRunsOn)
+{
+    bus_ = std::make_unique<AccessibilityBus>();
+    std::string folder;
+    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
+    options.PrepareFolder = [&folder](const std::string& Folder) {
+        folder = Folder;
+        ASSERT_EQ(mkfifo((Folder + "/hint.bmp").c_str(), 0600), 0);
+    };
+    session_.StartTessivo(options);
+    ClickOn(LeftGraphic);
+    RestOn(LeftColour);
+    const auto box = WaitForOneBox();
+    ASSERT_TRUE(box) << "the error box, not a program that hangs on the FIFO";
+    EXPECT_EQ(session_.WindowName(box->Id), "Tessivo");
+    const std::string message = "Cannot open file " + folder + "/hint.bmp.";
+    const auto tree = bus_->WaitForTree(10s, [&](const std::vector<AccessibleNode>& Tree) {
+        return std::any_of(Tree.begin(), Tree.end(), [&](const AccessibleNode& Node) { return Node.Name == message; });
+    });
+    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& Node) { return Node.Name == message; }))
+        << "the box says: " << message;
+
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    ClickOn(LeftGraphic);
+    EXPECT_TRUE(HintAt(LeftDuration)) << "the program still answers: a standard hint";
+    EXPECT_TRUE(session_.Dialogs().empty());
+}
+
+// Tessivo copied into a folder whose name holds the byte 0xFF, started from
+// another folder that has a red "hint.bmp" of its own.
+class HostileUseFromAFolderOfNoUtf8 : public HostileUse {
+protected:
+    void StartTessivo(bool WithPicture)
+    {
+        WriteSolidPicture(workingDirectory_.Path() / "hint.bmp", Qt::red);
+        session_.StartTessivo({.WithPicture = WithPicture,
+            .Environment = {},
+            .Subfolder = std::string("Tess\xFFivo"),
+            .WorkingDirectory = workingDirectory_.Path().native()});
+        ClickOn(LeftGraphic);
+        RestOn(LeftColour);
+    }
+
+    TemporaryFolder workingDirectory_;
+};
+
+TEST_F(HostileUseFromAFolderOfNoUtf8, TheGraphicHintShowsThePictureBesideTheExecutable)
+{
+    StartTessivo(true);
+    const auto hint = session_.WaitForHint(2s);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(session_.Dialogs().empty()) << "no error box";
+    const Pixels strip = session_.Grab({hint->Rect.X, hint->Rect.Y, StripWidth, hint->Rect.Height});
+    EXPECT_TRUE(strip.Contains(Gold)) << "the sample picture";
+    EXPECT_FALSE(strip.Contains(Red)) << "not the working directory's";
+}
+
+TEST_F(HostileUseFromAFolderOfNoUtf8, WithoutThePictureBesideTheExecutableTheBoxIsCaptionedTessivo)
+{
+    StartTessivo(false);
+    const auto box = WaitForOneBox();
+    ASSERT_TRUE(box) << "the working directory's picture is not the one the hint reads";
+    EXPECT_EQ(session_.WindowName(box->Id), "Tessivo");
+    EXPECT_EQ(session_.NetWindowName(box->Id), "Tessivo");
+}
+
+// What a run of Tessivo that ends by itself printed, and how it ended.
+struct Ended {
+    int ExitCode = -1;
+    std::string Errors;
+};
+
+// Runs Tessivo with the test's environment changed by Changes (NAME=VALUE
+// sets, a bare NAME unsets) and waits at most ten seconds for its end.
+Ended RunUntilItEnds(const std::vector<std::string>& Changes)
+{
+    const TemporaryFolder folder;
+    const std::string errors = (folder.Path() / "stderr").native();
+    const int pid = fork();
+    if (pid == 0) {
+        for (const std::string& change : Changes)
+            if (change.find('=') == std::string::npos)
+                unsetenv(change.c_str());
+            else
+                putenv(const_cast<char*>(change.c_str()));
+        if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+            _exit(126);
+        execl(TESSIVO_EXE, "Tessivo", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    for (int tries = 0; tries < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++tries)
+        std::this_thread::sleep_for(10ms);
+    Ended ended;
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended.Errors = "still running after ten seconds";
+        return ended;
+    }
+    ended.ExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    std::ifstream in(errors);
+    ended.Errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ended;
+}
+
+TEST(HostileUseWithoutADisplay, NoX11DisplayGivesOneLineAndExitCodeOne)
+{
+    struct Row {
+        const char* What;
+        std::vector<std::string> Changes;
+    };
+    const std::vector<Row> rows{
+        {"DISPLAY unset", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {"DISPLAY naming no server", {"DISPLAY=:32765", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {"a Wayland session only",
+            {"DISPLAY", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "QT_QPA_PLATFORM"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const Ended ended = RunUntilItEnds(row.Changes);
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
+        EXPECT_TRUE(ended.Errors.ends_with("\n")) << ended.Errors;
+        EXPECT_NE(ended.Errors.find("X11"), std::string::npos) << ended.Errors;
+    }
+}
+
+TEST_F(HostileUse, InAWaylandSessionWithAnX11DisplayTessivoRunsOnX11AndPrintsNothing)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = true,
+        .Environment = {"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0",
+            "XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
+    EXPECT_TRUE(HintAt(LeftColour)) << "it answers on X11";
+    EXPECT_TRUE(session_.TessivoRunning());
+    EXPECT_EQ(session_.TessivoLog(), "");
+}
+
+bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Within;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The user's folders a program could write to, each fresh and empty, and
+// the environment that points Tessivo at them.
+class EmptyUserFolders {
+public:
+    EmptyUserFolders()
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            folders_.emplace_back(name, root_.Subfolder(name));
+    }
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> entries{"XDG_RUNTIME_DIR=" + root_.Subfolder("runtime").native()};
+        for (const auto& [name, folder] : folders_)
+            entries.push_back(name + "=" + folder.native());
+        return entries;
+    }
+    const std::vector<std::pair<std::string, fs::path>>& Folders() const { return folders_; }
+    fs::path Folder(const std::string& Name) const
+    {
+        return std::find_if(folders_.begin(), folders_.end(), [&](const auto& Entry) { return Entry.first == Name; })
+            ->second;
+    }
+
+private:
+    TemporaryFolder root_;
+    std::vector<std::pair<std::string, fs::path>> folders_;
+};
+
+// Everything below Folder, as paths relative to it.
+std::vector<std::string> ContentsOf(const fs::path& Folder)
+{
+    std::vector<std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder))
+        contents.push_back(fs::relative(entry.path(), Folder).native());
+    return contents;
+}
+
+std::string ReadFile(const fs::path& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HostileUseOfTheUserFolders : public HostileUse {
+protected:
+    // The colour dialog's left part: its basic and custom colours, short of
+    // the current colour's swatch, which starts about halfway across.
+    Pixels Wells(const ShownWindow& Dialog)
+    {
+        return session_.Grab({Dialog.Rect.X, Dialog.Rect.Y, Dialog.Rect.Width * 2 / 5, Dialog.Rect.Height});
+    }
+    // Confirms a colour, typed as six hexadecimal digits, in the colour
+    // dialog opened by the button at P, and adds it to the custom colours
+    // first; returns the wells as the dialog opened.
+    Pixels ChooseAndAddColour(Point P, const std::string& Hex)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        const auto dialog = session_.WaitForDialog(3s);
+        EXPECT_TRUE(dialog) << "the colour dialog opens";
+        if (!dialog)
+            return {};
+        const Pixels opened = Wells(*dialog);
+        session_.PressChord("Alt_L", "h");
+        session_.PressChord("Control_L", "a");
+        session_.Type("#" + Hex);
+        session_.PressChord("Alt_L", "a"); // "Add to Custom Colors"
+        const QColor colour(QString::fromStdString("#" + Hex));
+        EXPECT_TRUE(WaitUntil(2s, [&] { return Wells(*dialog).Contains({colour.red(), colour.green(), colour.blue()}); }))
+            << "added to the custom colours";
+        // Back to the colour's field, so that Return means OK rather than
+        // the button the mnemonic gave the focus.
+        session_.PressChord("Alt_L", "h");
+        session_.PressKey("Return");
+        EXPECT_TRUE(session_.WaitForNoDialog(3s));
+        session_.MoveAway();
+        return opened;
+    }
+    void EnterDuration(Point P, const std::string& Seconds)
+    {
+        session_.Click(ScreenX(P), ScreenY(P));
+        ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
+        session_.Type(Seconds);
+        session_.PressKey("Return");
+        ASSERT_TRUE(session_.WaitForNoDialog(3s));
+        session_.MoveAway();
+    }
+    void CloseAndExpectACleanExit()
+    {
+        session_.CloseMainWindow();
+        EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0));
+    }
+
+    EmptyUserFolders user_;
+};
+
+TEST_F(HostileUseOfTheUserFolders, EveryCommandUsedLeavesTheUserFoldersEmpty)
+{
+    session_.StartTessivo({.WithPicture = true, .Environment = user_.Environment()});
+    EXPECT_TRUE(HintAt(LeftColour));
+    ChooseAndAddColour(LeftColour, "123456");
+    const Pixels second = ChooseAndAddColour(RightColour, "654321");
+    EXPECT_TRUE(second.Contains({0x12, 0x34, 0x56})) << "the custom colour added before stays for the run";
+    EnterDuration(LeftDuration, "4");
+    EnterDuration(RightDuration, "0.5");
+    ClickOn(LeftGraphic);
+    ClickOn(RightGraphic);
+    EXPECT_TRUE(HintAt(LeftDuration));
+    ClickOn(UseEvents);
+    EXPECT_TRUE(HintAt(BluePanel));
+    ClickOn(LeftReset);
+    ClickOn(RightReset);
+    EXPECT_TRUE(HintAt(LeftColour));
+    CloseAndExpectACleanExit();
+
+    for (const auto& [name, folder] : user_.Folders())
+        EXPECT_EQ(ContentsOf(folder), std::vector<std::string>()) << name;
+}
+
+TEST_F(HostileUseOfTheUserFolders, CustomColoursOtherQtProgramsSavedAreNeitherReadNorOverwritten)
+{
+    const fs::path saved = user_.Folder("XDG_CONFIG_HOME") / "QtProject.conf";
+    // 0x00abcdef: a colour neither Tessivo nor the dialog's basic colours have.
+    std::ofstream(saved) << "[Qt]\ncustomColors\\0=11259375\n";
+    const std::string before = ReadFile(saved);
+    session_.StartTessivo({.WithPicture = true, .Environment = user_.Environment()});
+    const Pixels opened = ChooseAndAddColour(LeftColour, "123456");
+    EXPECT_FALSE(opened.Contains({0xab, 0xcd, 0xef})) << "the saved custom colour is not read";
+    CloseAndExpectACleanExit();
+    EXPECT_EQ(ReadFile(saved), before);
+    EXPECT_EQ(ContentsOf(saved.parent_path()), std::vector<std::string>{"QtProject.conf"});
+}
+
+} // namespace
