@@ -51,9 +51,16 @@ protected:
             MouseAt(qobject_cast<QWidget*>(Watched), enter.position(), enter.globalPosition());
             break;
         }
+        // A modal window that opens over the pointer makes Qt send the window
+        // beneath a leave before it tells that window it is blocked: that
+        // leave is the modal window's doing, not the pointer's.
         case QEvent::Leave:
-            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow())
-                owner_.HintManager().MouseLeft();
+            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow()) {
+                if (ModalWindowShown())
+                    owner_.HintManager().ModalStarted();
+                else
+                    owner_.HintManager().MouseLeft();
+            }
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -81,6 +88,14 @@ protected:
     }
 
 private:
+    static bool ModalWindowShown()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->isVisible() && window->isModal();
+        });
+    }
+
     // Qt hands a mouse move to the widget under the mouse and then to its
     // parents in turn, each time at the position relative to that widget,
     // and an enter to each widget entered; looking the control up from the

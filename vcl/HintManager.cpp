@@ -16,8 +16,15 @@ THintManager::~THintManager()
 
 void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
 {
-    if (state_ == TState::Blocked)
+    // While a modal window is open the pointer is only followed, so that
+    // once it closes a pointer still where it was counts as no move.
+    if (state_ == TState::Blocked) {
+        cursor_ = CursorPos;
         return;
+    }
+    if (afterModal_ && CursorPos == cursor_)
+        return;
+    afterModal_ = false;
     cursor_ = CursorPos;
     TControl* target = application_.ShowHint ? HintControlFor(Control) : nullptr;
     if (target == control_ && state_ != TState::Idle)
@@ -36,6 +43,7 @@ void THintManager::MouseLeft()
 {
     if (state_ == TState::Blocked)
         return;
+    afterModal_ = false;
     HideHint();
     Enter(TState::Idle, nullptr);
 }
@@ -56,8 +64,10 @@ void THintManager::ModalStarted()
 
 void THintManager::ModalEnded()
 {
-    if (state_ == TState::Blocked)
-        Enter(TState::Spent, control_);
+    if (state_ != TState::Blocked)
+        return;
+    afterModal_ = true;
+    Enter(TState::Spent, control_);
 }
 
 void THintManager::ControlDestroyed(const TControl& Control)

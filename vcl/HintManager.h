@@ -23,9 +23,11 @@
 // A modal window (a dialog, an error box) dismisses the hint like a key
 // would, and the pointer traffic it causes (leaving the windows it covers,
 // entering them again when it closes) does not count as the pointer moving:
-// the hint of the control under the pointer stays away until the pointer
-// has left that control. Without this, an error box about a hint would
-// bring that hint, and so the box, back the moment it closed.
+// once it has closed, nothing changes until the pointer moves from where it
+// stood then, and the hint of the control that was under the pointer stays
+// away until the pointer has left that control. Without this, an error box
+// about a hint would bring that hint, and so the box, back the moment it
+// closed.
 #pragma once
 
 #include "vcl/Graphics.h"
@@ -98,6 +100,8 @@ private:
     TState state_ = TState::Idle;
     TControl* control_ = nullptr;
     TPoint cursor_;
+    // A modal window has closed and the mouse has not moved since.
+    bool afterModal_ = false;
     int hideTimeout_ = 0;
     // The class of the last hint shown, and the application's class then.
     const THintWindowClass* lastRecordClass_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
@@ -28,16 +29,23 @@ protected:
     void PointerEntersAgain(TWinControl& Control)
     {
         QWidget& widget = Control.Widget();
-        const QPointF local(widget.width() / 2.0, widget.height() / 2.0);
+        const QPointF local(widget.width() / 2, widget.height() / 2);
         QEnterEvent enter(local, local, widget.mapToGlobal(local));
         QApplication::sendEvent(&widget, &enter);
         PointAt(Control);
     }
+    // No hint shows at any moment of the time, a hint's whole life included.
     void ExpectNoHintFor(int Milliseconds)
     {
-        Clock().Advance(Milliseconds);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(ShownHint(), nullptr);
+        constexpr int step = 100;
+        for (int waited = 0; waited < Milliseconds; waited += step) {
+            Clock().Advance(step);
+            QCoreApplication::processEvents();
+            if (ShownHint()) {
+                ADD_FAILURE() << "a hint showed after " << waited + step << " ms: " << ShownHint()->Caption();
+                return;
+            }
+        }
     }
 };
 
@@ -69,6 +77,64 @@ TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
     ASSERT_NE(ShownHint(), nullptr) << "another control's hint shows after the pause";
     PointAt(colour);
     EXPECT_NE(ShownHint(), nullptr) << "and the first control's again, once the pointer has left it";
+}
+
+// On X11, Qt sends the window under the pointer its leave while the modal
+// window is being shown, before the window learns it is blocked.
+class LeaveBeforeBlock : public QObject {
+public:
+    explicit LeaveBeforeBlock(QWidget& Beneath) : beneath_(Beneath) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&beneath_, &leave);
+        }
+        return false;
+    }
+
+private:
+    QWidget& beneath_;
+};
+
+TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
+{
+    TButton& colour = *Form().ButtonChangeApplicationHintColor;
+    RestOn(colour);
+    QDialog dialog(&Form().Widget());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    LeaveBeforeBlock x11Order(Form().Widget());
+    dialog.installEventFilter(&x11Order);
+    dialog.show();
+    EXPECT_EQ(Hints().State(), TState::Blocked);
+    EXPECT_EQ(Hints().HintControl(), &colour) << "the control under the pointer is remembered";
+    dialog.hide();
+    PointerEntersAgain(colour);
+    ExpectNoHintFor(10000);
+}
+
+TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
+{
+    RestOn(*Form().ButtonChangeApplicationHintColor);
+    QDialog dialog(&Form().Widget());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    // The pointer goes to the dialog's button, which stands over another control.
+    TButton& reset = *Form().ButtonResetApplicationHint;
+    const QPoint overReset = reset.Widget().mapToGlobal(QPoint(reset.Width() / 2, reset.Height() / 2));
+    QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(overReset), overReset, Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &move);
+    dialog.hide();
+    PointerEntersAgain(reset);
+    ExpectNoHintFor(10000);
+    EXPECT_EQ(Hints().State(), TState::Spent);
+
+    PointAt(reset, {reset.Width() / 2 + 3, reset.Height() / 2});
+    Clock().Advance(Application->HintPause());
+    EXPECT_NE(ShownHint(), nullptr) << "the pointer moved on the other control: its hint shows";
 }
 
 TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
