@@ -1,6 +1,7 @@
 // The real Tessivo as a screen reader meets it: through AT-SPI on a session
 // bus of the test's own, and through the keyboard alone.
 #include "AccessibilityBus.h"
+#include "MainWindowPoints.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Where the controls are inside the main window's client area.
-struct Point {
-    int X, Y;
-};
-constexpr Point LeftColour{80, 36};
-constexpr Point LeftDuration{80, 68};
-constexpr Point LeftGraphic{80, 96};
-constexpr Point UseEvents{169 + 40, 24};
-constexpr Point BluePanel{169 + 220, 64};
 
 // The roles of the form's controls, as AT-SPI names them.
 bool IsControlRole(const std::string& Role)

@@ -2,6 +2,7 @@
 // theme, language, keyboard layout and window manager reach it as they
 // reach any Qt program, and a Wayland session runs it through XWayland.
 #include "AccessibilityBus.h"
+#include "MainWindowPoints.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Where the controls are inside the main window's client area.
-struct Point {
-    int X, Y;
-};
-constexpr Point LeftColour{80, 36};
-constexpr Point LeftDuration{80, 68};
 // The caption of the left group box, drawn in the window's text colour.
 constexpr ScreenRect LeftCaption{10, 0, 100, 12};
 

@@ -2,6 +2,7 @@
 // bring themselves back, a picture that is a FIFO, a folder whose name is
 // no UTF-8, no display at all, and a user folder that must stay empty.
 #include "AccessibilityBus.h"
+#include "MainWindowPoints.h"
 #include "XSession.h"
 
 #include <QColor>
@@ -32,20 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Where the controls are inside the main window's client area.
-struct Point {
-    int X, Y;
-};
-constexpr Point LeftColour{80, 36};
-constexpr Point LeftDuration{80, 68};
-constexpr Point LeftGraphic{80, 96};
-constexpr Point LeftReset{80, 140};
-constexpr Point UseEvents{169 + 40, 24};
-constexpr Point RightColour{169 + 64, 52};
-constexpr Point RightDuration{169 + 64, 84};
-constexpr Point RightGraphic{169 + 64, 112};
-constexpr Point RightReset{169 + 64, 140};
-constexpr Point BluePanel{169 + 220, 64};
 
 // The sample picture's gold, and the red of a picture that must not show.
 constexpr Rgb Gold{255, 215, 0};

@@ -1,5 +1,6 @@
 // The real Tessivo on an X server of its own: what a person pointing,
 // clicking and typing sees.
+#include "MainWindowPoints.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Where the controls are inside the main window's client area; a check box
-// takes clicks on its box and its caption only.
-struct Point {
-    int X, Y;
-};
-constexpr Point LeftColour{80, 36};
-constexpr Point LeftDuration{80, 68};
-constexpr Point LeftGraphic{80, 96};
-constexpr Point LeftReset{80, 140};
-constexpr Point UseEvents{169 + 40, 24};
-constexpr Point RightColour{169 + 64, 52};
-constexpr Point RightDuration{169 + 64, 84};
-constexpr Point RightGraphic{169 + 64, 112};
-constexpr Point BluePanel{169 + 220, 64};
-constexpr Point GreenPanel{169 + 220, 124};
 
 // The colours Qt gives a tooltip and a silver strip, as the server shows them.
 constexpr Rgb TooltipYellow{255, 255, 220};
