@@ -17,8 +17,6 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include <mutex>
-
 namespace {
 
 QWidget* MainWindow()
@@ -44,8 +42,7 @@ void CentreOnScreen(QWidget& Dialog)
 // Tessivo keeps no other.
 void KeepCustomColoursForTheRunOnly()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, "/dev/null/Tessivo"); });
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, "/dev/null/Tessivo");
 }
 
 } // namespace
