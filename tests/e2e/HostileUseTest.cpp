@@ -408,7 +408,7 @@ protected:
     void CloseAndExpectACleanExit()
     {
         session_.CloseMainWindow();
-        EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0));
+        EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0)) << session_.TessivoLog();
     }
 
     EmptyUserFolders user_;
