@@ -52,15 +52,11 @@ protected:
             break;
         }
         // A modal window that opens over the pointer makes Qt send the window
-        // beneath a leave before it tells that window it is blocked: that
-        // leave is the modal window's doing, not the pointer's.
+        // beneath a leave before it tells that window it is blocked: while a
+        // modal window shows, a leave is its doing, not the pointer's.
         case QEvent::Leave:
-            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow()) {
-                if (ModalWindowShown())
-                    owner_.HintManager().ModalStarted();
-                else
-                    owner_.HintManager().MouseLeft();
-            }
+            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow() && !ModalWindowShown())
+                owner_.HintManager().MouseLeft();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
