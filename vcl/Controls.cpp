@@ -49,25 +49,15 @@ std::unique_ptr<QWidget> MakeControlWidget()
 // default button of a dialog, and a form is no dialog.
 class TButtonWidget : public QPushButton {
 protected:
-    void keyPressEvent(QKeyEvent* Event) override
+    bool event(QEvent* Event) override
     {
-        if (IsEnterKey(*Event)) {
-            QKeyEvent space = AsSpace(*Event);
-            QPushButton::keyPressEvent(&space);
-            Event->setAccepted(space.isAccepted());
-        } else {
-            QPushButton::keyPressEvent(Event);
-        }
-    }
-    void keyReleaseEvent(QKeyEvent* Event) override
-    {
-        if (IsEnterKey(*Event)) {
-            QKeyEvent space = AsSpace(*Event);
-            QPushButton::keyReleaseEvent(&space);
-            Event->setAccepted(space.isAccepted());
-        } else {
-            QPushButton::keyReleaseEvent(Event);
-        }
+        const bool key = Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease;
+        if (!key || !IsEnterKey(static_cast<QKeyEvent&>(*Event)))
+            return QPushButton::event(Event);
+        QKeyEvent space = AsSpace(static_cast<QKeyEvent&>(*Event));
+        const bool handled = QPushButton::event(&space);
+        Event->setAccepted(space.isAccepted());
+        return handled;
     }
 
 private:
