@@ -46,18 +46,11 @@ protected:
         session_.StartTessivo({.WithPicture = true, .Environment = bus_.Environment()});
     }
 
-    int ScreenX(Point P) const { return session_.MainWindow().X + P.X; }
-    int ScreenY(Point P) const { return session_.MainWindow().Y + P.Y; }
 
     // The tree once Tessivo has registered its controls.
     std::vector<AccessibleNode> ControlsOnceRegistered()
     {
         return ControlsOf(bus_.WaitForTree(10s, [](const auto& tree) { return ControlsOf(tree).size() >= 13; }));
-    }
-    void ClickOn(Point P)
-    {
-        session_.Click(ScreenX(P), ScreenY(P));
-        session_.MoveAway();
     }
     static bool IsShowingChange(const AccessibleEvent& Event, int Detail, const std::string& Name)
     {
@@ -120,9 +113,9 @@ TEST_F(TessivoAccessibility, AShownHintIsAnAnnouncedToolTipNamedByItsTextGoneWhe
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         if (row.ClickFirst)
-            ClickOn(*row.ClickFirst);
+            session_.ClickOn(*row.ClickFirst);
         session_.MoveAway();
-        ASSERT_TRUE(session_.RestAndWaitForHint(ScreenX(row.RestOn), ScreenY(row.RestOn)));
+        ASSERT_TRUE(session_.RestAndWaitForHint(session_.ScreenX(row.RestOn), session_.ScreenY(row.RestOn)));
 
         const auto shown = ShowingToolTip(bus_.WaitForTree(5s, [](const auto& tree) { return ShowingToolTip(tree).has_value(); }));
         ASSERT_TRUE(shown) << "a showing tool tip";

@@ -79,20 +79,7 @@ void WriteSolidPicture(const fs::path& File, const QColor& Colour)
 
 class HostileUse : public ::testing::Test {
 protected:
-    int ScreenX(Point P) const { return session_.MainWindow().X + P.X; }
-    int ScreenY(Point P) const { return session_.MainWindow().Y + P.Y; }
 
-    void RestOn(Point P) { session_.MovePointer(ScreenX(P), ScreenY(P)); }
-    std::optional<ShownWindow> HintAt(Point P)
-    {
-        session_.MoveAway();
-        return session_.RestAndWaitForHint(ScreenX(P), ScreenY(P));
-    }
-    void ClickOn(Point P)
-    {
-        session_.Click(ScreenX(P), ScreenY(P));
-        session_.MoveAway();
-    }
     // Waits for a box and checks that it stays the only one for a while.
     std::optional<ShownWindow> WaitForOneBox()
     {
@@ -140,8 +127,8 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
     GTEST_SKIP() << "timing-sensitive: run in the normal build";
 #endif
     session_.StartTessivo({.WithPicture = false, .Environment = {}});
-    ClickOn(LeftGraphic);
-    RestOn(LeftColour);
+    session_.ClickOn(LeftGraphic);
+    session_.RestOn(LeftColour);
     ASSERT_TRUE(WaitForOneBox()) << "the error box about the missing picture";
     session_.PressKey("Return");
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
@@ -149,7 +136,7 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
 
     // A person who comes back lands a few pixels from where the pointer stood.
     session_.MoveAway();
-    RestOn({LeftColour.X + 4, LeftColour.Y + 2});
+    session_.RestOn({LeftColour.X + 4, LeftColour.Y + 2});
     const auto again = WaitForOneBox();
     ASSERT_TRUE(again) << "the pointer came back: the box again";
     ClickTheButtonOf(*again);
@@ -161,16 +148,16 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
 TEST_F(HostileUse, AfterThePromptClosesTheControlUnderThePointerShowsNoHintUntilThePointerLeavesIt)
 {
     session_.StartTessivo();
-    session_.Click(ScreenX(LeftDuration), ScreenY(LeftDuration));
+    session_.Click(session_.ScreenX(LeftDuration), session_.ScreenY(LeftDuration));
     ASSERT_TRUE(session_.WaitForDialog(3s)) << "the duration prompt";
     session_.Type("3");
     session_.PressKey("Return");
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     EXPECT_FALSE(session_.WaitForHint(WellOverThePause)) << "the pointer has rested on \"Durata\" all along";
 
-    RestOn(LeftColour);
+    session_.RestOn(LeftColour);
     EXPECT_TRUE(session_.WaitForHint(2s)) << "another control's hint";
-    RestOn(LeftDuration);
+    session_.RestOn(LeftDuration);
     EXPECT_TRUE(session_.WaitForHint(2s)) << "and its own, once the pointer has left it";
 }
 
@@ -184,8 +171,8 @@ TEST_F(HostileUse, APictureThatIsAFifoIsRefusedAtOnceWithOneBoxAndTheProgramRuns
         ASSERT_EQ(mkfifo((Folder + "/hint.bmp").c_str(), 0600), 0);
     };
     session_.StartTessivo(options);
-    ClickOn(LeftGraphic);
-    RestOn(LeftColour);
+    session_.ClickOn(LeftGraphic);
+    session_.RestOn(LeftColour);
     const auto box = WaitForOneBox();
     ASSERT_TRUE(box) << "the error box, not a program that hangs on the FIFO";
     EXPECT_EQ(session_.WindowName(box->Id), "Tessivo");
@@ -198,8 +185,8 @@ TEST_F(HostileUse, APictureThatIsAFifoIsRefusedAtOnceWithOneBoxAndTheProgramRuns
 
     session_.PressKey("Return");
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
-    ClickOn(LeftGraphic);
-    EXPECT_TRUE(HintAt(LeftDuration)) << "the program still answers: a standard hint";
+    session_.ClickOn(LeftGraphic);
+    EXPECT_TRUE(session_.HintAt(LeftDuration)) << "the program still answers: a standard hint";
     EXPECT_TRUE(session_.Dialogs().empty());
 }
 
@@ -214,8 +201,8 @@ protected:
             .Environment = {},
             .Subfolder = std::string("Tess\xFFivo"),
             .WorkingDirectory = workingDirectory_.Path().native()});
-        ClickOn(LeftGraphic);
-        RestOn(LeftColour);
+        session_.ClickOn(LeftGraphic);
+        session_.RestOn(LeftColour);
     }
 
     TemporaryFolder workingDirectory_;
@@ -309,7 +296,7 @@ TEST_F(HostileUse, InAWaylandSessionWithAnX11DisplayTessivoRunsOnX11AndPrintsNot
     session_.StartTessivo({.WithPicture = true,
         .Environment = {"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0",
             "XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
-    EXPECT_TRUE(HintAt(LeftColour)) << "it answers on X11";
+    EXPECT_TRUE(session_.HintAt(LeftColour)) << "it answers on X11";
     EXPECT_TRUE(session_.TessivoRunning());
     EXPECT_EQ(session_.TessivoLog(), "");
 }
@@ -381,7 +368,7 @@ protected:
     // first; returns the wells as the dialog opened.
     Pixels ChooseAndAddColour(Point P, const std::string& Hex)
     {
-        session_.Click(ScreenX(P), ScreenY(P));
+        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
         const auto dialog = session_.WaitForDialog(3s);
         EXPECT_TRUE(dialog) << "the colour dialog opens";
         if (!dialog)
@@ -404,7 +391,7 @@ protected:
     }
     void EnterDuration(Point P, const std::string& Seconds)
     {
-        session_.Click(ScreenX(P), ScreenY(P));
+        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
         ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
         session_.Type(Seconds);
         session_.PressKey("Return");
@@ -423,20 +410,20 @@ protected:
 TEST_F(HostileUseOfTheUserFolders, EveryCommandUsedLeavesTheUserFoldersEmpty)
 {
     session_.StartTessivo({.WithPicture = true, .Environment = user_.Environment()});
-    EXPECT_TRUE(HintAt(LeftColour));
+    EXPECT_TRUE(session_.HintAt(LeftColour));
     ChooseAndAddColour(LeftColour, "123456");
     const Pixels second = ChooseAndAddColour(RightColour, "654321");
     EXPECT_TRUE(second.Contains({0x12, 0x34, 0x56})) << "the custom colour added before stays for the run";
     EnterDuration(LeftDuration, "4");
     EnterDuration(RightDuration, "0.5");
-    ClickOn(LeftGraphic);
-    ClickOn(RightGraphic);
-    EXPECT_TRUE(HintAt(LeftDuration));
-    ClickOn(UseEvents);
-    EXPECT_TRUE(HintAt(BluePanel));
-    ClickOn(LeftReset);
-    ClickOn(RightReset);
-    EXPECT_TRUE(HintAt(LeftColour));
+    session_.ClickOn(LeftGraphic);
+    session_.ClickOn(RightGraphic);
+    EXPECT_TRUE(session_.HintAt(LeftDuration));
+    session_.ClickOn(UseEvents);
+    EXPECT_TRUE(session_.HintAt(BluePanel));
+    session_.ClickOn(LeftReset);
+    session_.ClickOn(RightReset);
+    EXPECT_TRUE(session_.HintAt(LeftColour));
     CloseAndExpectACleanExit();
 
     for (const auto& [name, folder] : user_.Folders())

@@ -28,23 +28,11 @@ class Tessivo : public ::testing::Test {
 protected:
     void SetUp() override { session_.StartTessivo(); }
 
-    int ScreenX(Point P) const { return session_.MainWindow().X + P.X; }
-    int ScreenY(Point P) const { return session_.MainWindow().Y + P.Y; }
 
-    std::optional<ShownWindow> HintAt(Point P)
-    {
-        session_.MoveAway();
-        return session_.RestAndWaitForHint(ScreenX(P), ScreenY(P));
-    }
-    void ClickOn(Point P)
-    {
-        session_.Click(ScreenX(P), ScreenY(P));
-        session_.MoveAway();
-    }
     // Answers the duration prompt opened by the button at P.
     void EnterDuration(Point P, const std::string& Seconds)
     {
-        session_.Click(ScreenX(P), ScreenY(P));
+        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
         ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
         session_.Type(Seconds);
         session_.PressKey("Return");
@@ -53,7 +41,7 @@ protected:
     // Confirms a colour, typed as six hexadecimal digits, in the colour dialog.
     void ChooseColour(Point P, const std::string& Hex)
     {
-        session_.Click(ScreenX(P), ScreenY(P));
+        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
         ASSERT_TRUE(session_.WaitForDialog(3s)) << "the colour dialog opens";
         session_.PressChord("Alt_L", "h");
         session_.PressChord("Control_L", "a");
@@ -64,7 +52,7 @@ protected:
     // How long the next hint at P stays on screen.
     std::chrono::milliseconds HintLifetime(Point P)
     {
-        const auto hint = HintAt(P);
+        const auto hint = session_.HintAt(P);
         EXPECT_TRUE(hint);
         const auto shown = Clock::now();
         EXPECT_TRUE(session_.WaitForNoHint(6s));
@@ -89,12 +77,12 @@ TEST_F(Tessivo, StandardHintShowsBelowThePointerInTheTooltipColour)
     const ScreenRect main = session_.MainWindow();
     EXPECT_EQ(main, (ScreenRect{188, 161, 489, 161}));
     const auto pointed = Clock::now();
-    session_.MovePointer(ScreenX(LeftColour), ScreenY(LeftColour));
+    session_.MovePointer(session_.ScreenX(LeftColour), session_.ScreenY(LeftColour));
     const auto hint = session_.WaitForHint(1s);
     ASSERT_TRUE(hint) << "a hint within a second";
     EXPECT_GE(Clock::now() - pointed, 450ms) << "not before the pause";
-    EXPECT_EQ(hint->Rect.X, ScreenX(LeftColour));
-    EXPECT_EQ(hint->Rect.Y, ScreenY(LeftColour) + 20);
+    EXPECT_EQ(hint->Rect.X, session_.ScreenX(LeftColour));
+    EXPECT_EQ(hint->Rect.Y, session_.ScreenY(LeftColour) + 20);
     EXPECT_EQ(Background(*hint), TooltipYellow);
     EXPECT_TRUE(session_.IsTopmost(hint->Id));
     EXPECT_NE(session_.FocusWindow(), hint->Id);
@@ -103,9 +91,9 @@ TEST_F(Tessivo, StandardHintShowsBelowThePointerInTheTooltipColour)
 TEST_F(Tessivo, WideningKeepsTheGroupBoxesAtTheirWidths)
 {
     session_.ResizeMainWindow(800, 300);
-    const auto inRightGroup = HintAt({169 + 310, 250});
+    const auto inRightGroup = session_.HintAt({169 + 310, 250});
     ASSERT_TRUE(inRightGroup) << "the right group box reaches 489 and the new bottom";
-    const auto rightOfGroups = HintAt({489 + 20, 250});
+    const auto rightOfGroups = session_.HintAt({489 + 20, 250});
     EXPECT_FALSE(rightOfGroups) << "right of both group boxes is the bare window, which has no hints";
     const ScreenRect main = session_.MainWindow();
     const Pixels bare = session_.Grab({main.X + 500, main.Y + 10, 250, 250});
@@ -116,10 +104,10 @@ TEST_F(Tessivo, WideningKeepsTheGroupBoxesAtTheirWidths)
 
 TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
 {
-    const auto standard = HintAt(LeftColour);
+    const auto standard = session_.HintAt(LeftColour);
     ASSERT_TRUE(standard);
-    ClickOn(LeftGraphic);
-    const auto graphic = HintAt(LeftColour);
+    session_.ClickOn(LeftGraphic);
+    const auto graphic = session_.HintAt(LeftColour);
     ASSERT_TRUE(graphic);
     // The graphic window measures the text in its own bold Arial, then adds
     // 20 by 14: the same height as the standard hint plus 14, and a margin
@@ -144,8 +132,8 @@ TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
     EXPECT_LE(textEnd, pixels.Width - 1 - 1);
     SaveScreenshot(*graphic, "graphic-hint.png");
 
-    ClickOn(LeftReset);
-    const auto afterReset = HintAt(LeftColour);
+    session_.ClickOn(LeftReset);
+    const auto afterReset = session_.HintAt(LeftColour);
     ASSERT_TRUE(afterReset);
     EXPECT_EQ(afterReset->Rect, standard->Rect) << "standard hints again, though the box stays checked";
     EXPECT_EQ(Background(*afterReset), TooltipYellow);
@@ -159,7 +147,7 @@ TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
     EXPECT_GT(lifetime, 300ms);
     EXPECT_LT(lifetime, 1800ms);
 
-    session_.Click(ScreenX(LeftDuration), ScreenY(LeftDuration));
+    session_.Click(session_.ScreenX(LeftDuration), session_.ScreenY(LeftDuration));
     const auto prompt = session_.WaitForDialog(3s);
     ASSERT_TRUE(prompt);
     session_.Type("abc");
@@ -182,51 +170,51 @@ TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
 TEST_F(Tessivo, ColourConfirmedInTheDialogColoursTheNextHint)
 {
     ChooseColour(LeftColour, "0000ff");
-    const auto hint = HintAt(LeftDuration);
+    const auto hint = session_.HintAt(LeftDuration);
     ASSERT_TRUE(hint);
     EXPECT_EQ(Background(*hint), Blue);
 }
 
 TEST_F(Tessivo, EventHintsTakeTheEventSettingsAndTheTagColours)
 {
-    const auto taggedBlue = HintAt(BluePanel);
+    const auto taggedBlue = session_.HintAt(BluePanel);
     ASSERT_TRUE(taggedBlue);
     EXPECT_EQ(Background(*taggedBlue), TooltipYellow) << "unchecked: the application colour, tag and all";
-    const auto taggedGreen = HintAt(GreenPanel);
+    const auto taggedGreen = session_.HintAt(GreenPanel);
     ASSERT_TRUE(taggedGreen);
     EXPECT_EQ(Background(*taggedGreen), TooltipYellow);
 
-    ClickOn(LeftGraphic); // Left settings changed meanwhile must not leak into event hints.
+    session_.ClickOn(LeftGraphic); // Left settings changed meanwhile must not leak into event hints.
     EnterDuration(RightDuration, "0.5");
-    ClickOn(UseEvents);
-    const auto blue = HintAt(BluePanel);
+    session_.ClickOn(UseEvents);
+    const auto blue = session_.HintAt(BluePanel);
     ASSERT_TRUE(blue);
     EXPECT_EQ(Background(*blue), Blue);
     EXPECT_LT(blue->Rect.Width, taggedBlue->Rect.Width) << "the tag is gone from the text";
     SaveScreenshot(*blue, "blue-event-hint.png");
-    const auto green = HintAt(GreenPanel);
+    const auto green = session_.HintAt(GreenPanel);
     ASSERT_TRUE(green);
     EXPECT_EQ(Background(*green), Green);
     EXPECT_LT(green->Rect.Width, taggedGreen->Rect.Width);
 
-    const auto other = HintAt(LeftDuration);
+    const auto other = session_.HintAt(LeftDuration);
     ASSERT_TRUE(other);
     EXPECT_EQ(Background(*other), TooltipYellow) << "the event colour, a standard window";
     const auto lifetime = HintLifetime(LeftDuration);
     EXPECT_LT(lifetime, 1800ms) << "the event hide time-out";
 
-    ClickOn(UseEvents);
-    const auto graphicAgain = HintAt(LeftDuration);
+    session_.ClickOn(UseEvents);
+    const auto graphicAgain = session_.HintAt(LeftDuration);
     ASSERT_TRUE(graphicAgain);
     EXPECT_EQ(graphicAgain->Rect.Height, other->Rect.Height + 14) << "the left settings apply again";
 }
 
 TEST_F(Tessivo, WithTheEventGraphicBoxEveryHintIsGraphicOnWhite)
 {
-    ClickOn(UseEvents);
-    ClickOn(RightGraphic);
+    session_.ClickOn(UseEvents);
+    session_.ClickOn(RightGraphic);
     for (const Point place : {BluePanel, GreenPanel, LeftColour}) {
-        const auto hint = HintAt(place);
+        const auto hint = session_.HintAt(place);
         ASSERT_TRUE(hint);
         const Pixels pixels = session_.Grab(hint->Rect);
         EXPECT_EQ(pixels.Commonest(), White);

@@ -620,6 +620,18 @@ void XSession::MoveAway()
     WaitForNoHint(2s);
 }
 
+void XSession::ClickOn(Point P)
+{
+    Click(ScreenX(P), ScreenY(P));
+    MoveAway();
+}
+
+std::optional<ShownWindow> XSession::HintAt(Point P)
+{
+    MoveAway();
+    return RestAndWaitForHint(ScreenX(P), ScreenY(P));
+}
+
 std::vector<XSession::TopLevel> XSession::MappedTopLevels()
 {
     std::vector<TopLevel> windows;

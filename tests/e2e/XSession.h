@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowPoints.h"
+
 // Xlib's names stay in the source: its macros clash with the test framework's.
 struct _XDisplay;
 using XWindowId = unsigned long;
@@ -169,6 +171,17 @@ public:
     std::optional<ShownWindow> RestAndWaitForHint(int X, int Y);
     // Moves the pointer off every control and waits for any hint to go.
     void MoveAway();
+
+    // Points of the main window's client area, on the screen.
+    int ScreenX(Point P) const { return main_.Rect.X + P.X; }
+    int ScreenY(Point P) const { return main_.Rect.Y + P.Y; }
+    // Rests the pointer on a point of the main window.
+    void RestOn(Point P) { MovePointer(ScreenX(P), ScreenY(P)); }
+    // Clicks a point of the main window, then moves the pointer away.
+    void ClickOn(Point P);
+    // The hint that shows at a point of the main window, the pointer coming
+    // there from off every control.
+    std::optional<ShownWindow> HintAt(Point P);
 
 private:
     struct TopLevel {
