@@ -55,7 +55,7 @@ protected:
         // beneath a leave before it tells that window it is blocked: while a
         // modal window shows, a leave is its doing, not the pointer's.
         case QEvent::Leave:
-            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow() && !ModalWindowShown())
+            if (IsWindow(*Watched) && !ModalWindowShown())
                 owner_.HintManager().MouseLeft();
             break;
         case QEvent::MouseButtonPress:
@@ -84,6 +84,16 @@ protected:
     }
 
 private:
+    // Qt tells a window that the pointer has left it, and then the widgets
+    // it was over, as far as it still knows them: after a modal window has
+    // closed it may know none, so the window's own word is listened to too.
+    static bool IsWindow(QObject& Object)
+    {
+        if (auto* widget = qobject_cast<QWidget*>(&Object))
+            return widget->isWindow();
+        return Object.isWindowType();
+    }
+
     static bool ModalWindowShown()
     {
         const QWidgetList windows = QApplication::topLevelWidgets();

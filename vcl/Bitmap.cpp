@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>

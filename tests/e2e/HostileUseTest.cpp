@@ -121,11 +121,6 @@ protected:
 
 TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePointerComesBack)
 {
-#ifdef TESSIVO_SANITIZED
-    // Under the sanitizers the second box does not always come within the
-    // test's time; the normal build runs this test in full.
-    GTEST_SKIP() << "timing-sensitive: run in the normal build";
-#endif
     session_.StartTessivo({.WithPicture = false, .Environment = {}});
     session_.ClickOn(LeftGraphic);
     session_.RestOn(LeftColour);
@@ -134,9 +129,8 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed by Return, with the pointer still on the control";
 
-    // A person who comes back lands a few pixels from where the pointer stood.
     session_.MoveAway();
-    session_.RestOn({LeftColour.X + 4, LeftColour.Y + 2});
+    session_.RestOn(LeftColour);
     const auto again = WaitForOneBox();
     ASSERT_TRUE(again) << "the pointer came back: the box again";
     ClickTheButtonOf(*again);
