@@ -383,15 +383,6 @@ protected:
         session_.MoveAway();
         return opened;
     }
-    void EnterDuration(Point P, const std::string& Seconds)
-    {
-        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
-        ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
-        session_.Type(Seconds);
-        session_.PressKey("Return");
-        ASSERT_TRUE(session_.WaitForNoDialog(3s));
-        session_.MoveAway();
-    }
     void CloseAndExpectACleanExit()
     {
         session_.CloseMainWindow();
@@ -408,8 +399,8 @@ TEST_F(HostileUseOfTheUserFolders, EveryCommandUsedLeavesTheUserFoldersEmpty)
     ChooseAndAddColour(LeftColour, "123456");
     const Pixels second = ChooseAndAddColour(RightColour, "654321");
     EXPECT_TRUE(second.Contains({0x12, 0x34, 0x56})) << "the custom colour added before stays for the run";
-    EnterDuration(LeftDuration, "4");
-    EnterDuration(RightDuration, "0.5");
+    ASSERT_TRUE(session_.EnterDuration(LeftDuration, "4"));
+    ASSERT_TRUE(session_.EnterDuration(RightDuration, "0.5"));
     session_.ClickOn(LeftGraphic);
     session_.ClickOn(RightGraphic);
     EXPECT_TRUE(session_.HintAt(LeftDuration));

@@ -28,16 +28,6 @@ class Tessivo : public ::testing::Test {
 protected:
     void SetUp() override { session_.StartTessivo(); }
 
-
-    // Answers the duration prompt opened by the button at P.
-    void EnterDuration(Point P, const std::string& Seconds)
-    {
-        session_.Click(session_.ScreenX(P), session_.ScreenY(P));
-        ASSERT_TRUE(session_.WaitForDialog(3s)) << "the prompt opens";
-        session_.Type(Seconds);
-        session_.PressKey("Return");
-        ASSERT_TRUE(session_.WaitForNoDialog(3s));
-    }
     // Confirms a colour, typed as six hexadecimal digits, in the colour dialog.
     void ChooseColour(Point P, const std::string& Hex)
     {
@@ -142,7 +132,7 @@ TEST_F(Tessivo, GraphicHintIsLargerAndPaintedOnWhiteUntilAnnulla)
 TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
 {
     EXPECT_GT(HintLifetime(LeftColour), 2000ms) << "2.5 s at start";
-    EnterDuration(LeftDuration, "0.5");
+    ASSERT_TRUE(session_.EnterDuration(LeftDuration, "0.5"));
     const auto lifetime = HintLifetime(LeftColour);
     EXPECT_GT(lifetime, 300ms);
     EXPECT_LT(lifetime, 1800ms);
@@ -185,7 +175,7 @@ TEST_F(Tessivo, EventHintsTakeTheEventSettingsAndTheTagColours)
     EXPECT_EQ(Background(*taggedGreen), TooltipYellow);
 
     session_.ClickOn(LeftGraphic); // Left settings changed meanwhile must not leak into event hints.
-    EnterDuration(RightDuration, "0.5");
+    ASSERT_TRUE(session_.EnterDuration(RightDuration, "0.5"));
     session_.ClickOn(UseEvents);
     const auto blue = session_.HintAt(BluePanel);
     ASSERT_TRUE(blue);

@@ -626,6 +626,18 @@ void XSession::ClickOn(Point P)
     MoveAway();
 }
 
+bool XSession::EnterDuration(Point P, const std::string& Seconds)
+{
+    Click(ScreenX(P), ScreenY(P));
+    if (!WaitForDialog(3s))
+        return false;
+    Type(Seconds);
+    PressKey("Return");
+    const bool closed = WaitForNoDialog(3s);
+    MoveAway();
+    return closed;
+}
+
 std::optional<ShownWindow> XSession::HintAt(Point P)
 {
     MoveAway();

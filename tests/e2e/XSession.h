@@ -182,6 +182,10 @@ public:
     // The hint that shows at a point of the main window, the pointer coming
     // there from off every control.
     std::optional<ShownWindow> HintAt(Point P);
+    // Clicks the "Durata" button at a point, types Seconds into the prompt
+    // and confirms it, then moves the pointer away; false when the prompt
+    // did not open or did not close.
+    bool EnterDuration(Point P, const std::string& Seconds);
 
 private:
     struct TopLevel {
