@@ -261,6 +261,7 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
     ASSERT_EQ(session.Dialogs().size(), 1u);
     session.PressKey("Escape");
     ASSERT_TRUE(session.WaitForNoDialog(3s));
+    ASSERT_TRUE(activeIsMain()) << "openbox gives the focus back to the main window";
 
     session.Click(rect.X + LeftDuration.X, rect.Y + LeftDuration.Y);
     EXPECT_TRUE(session.WaitForDialog(3s)) << "the same click opens the prompt once the dialog has closed";

@@ -224,8 +224,14 @@ void XSession::StartTessivo(const StartOptions& Options)
     });
     if (!mapped)
         throw std::runtime_error("Tessivo's main window did not appear");
-    // Qt needs a moment after mapping before it follows the pointer.
-    std::this_thread::sleep_for(200ms);
+    // Qt follows the pointer once it has handled the window's first expose:
+    // the window is painted then, and no longer shows the black beneath it.
+    const bool painted = WaitUntil(10s, [this] {
+        const Pixels window = Grab(main_.Rect);
+        return window.Data.empty() || !(window.Commonest() == Rgb{0, 0, 0});
+    });
+    if (!painted)
+        throw std::runtime_error("Tessivo's main window was not painted");
 }
 
 bool XSession::TessivoRunning()
@@ -585,6 +591,9 @@ Pixels XSession::Grab(const ScreenRect& Rect)
     Sync();
     XImage* image = XGetImage(x_, DefaultRootWindow(x_), Rect.X, Rect.Y, unsigned(Rect.Width), unsigned(Rect.Height),
         AllPlanes, ZPixmap);
+    // A rootless XWayland server gives no picture of its root window.
+    if (!image)
+        return {};
     Pixels pixels{Rect.Width, Rect.Height, {}};
     pixels.Data.reserve(std::size_t(Rect.Width * Rect.Height));
     for (int y = 0; y < Rect.Height; ++y)
