@@ -1,7 +1,7 @@
 // Tessivo: a lab for customised hints.
 #include "UnitFormTessivo.h"
 
-#include "vcl/Application.h"
+#include "classlib/Application.h"
 
 #include <exception>
 

@@ -2,8 +2,8 @@
 
 #include "UnitGraphicHintWindow.h"
 
-#include "vcl/HintWindow.h"
-#include "vcl/NumberFormat.h"
+#include "classlib/HintWindow.h"
+#include "classlib/NumberFormat.h"
 
 #include <array>
 #include <string_view>

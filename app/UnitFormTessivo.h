@@ -3,11 +3,11 @@
 // over every hint while "Usa tooltip da evento" is checked.
 #pragma once
 
-#include "vcl/Application.h"
-#include "vcl/Controls.h"
-#include "vcl/Dialogs.h"
-#include "vcl/Forms.h"
-#include "vcl/HintInfo.h"
+#include "classlib/Application.h"
+#include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Forms.h"
+#include "classlib/HintInfo.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "UnitGraphicHintWindow.h"
 
-#include "vcl/Application.h"
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
-#include "vcl/WinApi.h"
+#include "classlib/Application.h"
+#include "classlib/Bitmap.h"
+#include "classlib/SysUtils.h"
+#include "classlib/WinApi.h"
 
 namespace {
 

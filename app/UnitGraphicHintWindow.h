@@ -3,7 +3,7 @@
 // text in one line of bold black Arial on white.
 #pragma once
 
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
 #include <string>
 #include <string_view>

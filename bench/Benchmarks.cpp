@@ -7,12 +7,12 @@
 #include "support/BitmapFiles.h"
 #include "support/QuietQt.h"
 
-#include "vcl/Application.h"
-#include "vcl/Bitmap.h"
-#include "vcl/HintClock.h"
-#include "vcl/HintWindow.h"
-#include "vcl/NumberFormat.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/Bitmap.h"
+#include "classlib/HintClock.h"
+#include "classlib/HintWindow.h"
+#include "classlib/NumberFormat.h"
+#include "classlib/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QWidget>

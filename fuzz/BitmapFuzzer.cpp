@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the bitmap loader: it must refuse them with one
 // of its errors or load a picture, and never crash, hang or allocate more
 // than its bound.
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Bitmap.h"
+#include "classlib/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

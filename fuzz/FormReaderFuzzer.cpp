@@ -3,9 +3,9 @@
 // never crash or hang.
 #include "UnitFormTessivo.h"
 
-#include "vcl/Application.h"
-#include "vcl/FormReader.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/FormReader.h"
+#include "classlib/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

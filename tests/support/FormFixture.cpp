@@ -1,6 +1,6 @@
 #include "support/FormFixture.h"
 
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "UnitFormTessivo.h"
 
-#include "vcl/HintClock.h"
-#include "vcl/HintManager.h"
+#include "classlib/HintClock.h"
+#include "classlib/HintManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/HintPicture.h"
 
-#include "vcl/Application.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/SysUtils.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,6 +1,6 @@
 // One application object for every test in the process, on Qt's offscreen
 // platform unless the environment picks another.
-#include "vcl/Application.h"
+#include "classlib/Application.h"
 
 #include "support/QuietQt.h"
 

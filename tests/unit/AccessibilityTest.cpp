@@ -4,7 +4,7 @@
 
 #include "support/FormFixture.h"
 
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

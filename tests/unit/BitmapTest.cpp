@@ -2,8 +2,8 @@
 // the public bitmap suite of good, questionable and bad files.
 #include "support/BitmapFiles.h"
 
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Bitmap.h"
+#include "classlib/SysUtils.h"
 
 #include <QColor>
 #include <QDir>

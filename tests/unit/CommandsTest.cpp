@@ -5,8 +5,8 @@
 
 #include "UnitGraphicHintWindow.h"
 
-#include "vcl/HintWindow.h"
-#include "vcl/NumberFormat.h"
+#include "classlib/HintWindow.h"
+#include "classlib/NumberFormat.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 // different scales.
 #include "support/FormFixture.h"
 
-#include "vcl/QtBridge.h"
+#include "classlib/QtBridge.h"
 
 #include <QApplication>
 #include <QMouseEvent>

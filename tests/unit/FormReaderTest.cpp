@@ -1,10 +1,10 @@
 // Reading form descriptions: what a good one builds, and how a bad one fails.
 #include "UnitFormTessivo.h"
 
-#include "vcl/Application.h"
-#include "vcl/FormReader.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/FormReader.h"
+#include "classlib/Forms.h"
+#include "classlib/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "support/BitmapFiles.h"
 #include "support/FormFixture.h"
 
-#include "vcl/Application.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

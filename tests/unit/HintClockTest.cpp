@@ -1,6 +1,6 @@
 // The clocks the hint manager runs on: the manual one the tests advance, and
 // the kernel timer the program uses.
-#include "vcl/HintClock.h"
+#include "classlib/HintClock.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -5,8 +5,8 @@
 
 #include "support/FormFixture.h"
 
-#include "vcl/Application.h"
-#include "vcl/HintWindow.h"
+#include "classlib/Application.h"
+#include "classlib/HintWindow.h"
 
 #include <QApplication>
 #include <QImage>

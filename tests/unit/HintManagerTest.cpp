@@ -2,7 +2,7 @@
 // control, with which text, in which window, and every reason they go.
 #include "support/FormFixture.h"
 
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -7,9 +7,9 @@
 
 #include "UnitGraphicHintWindow.h"
 
-#include "vcl/HintWindow.h"
-#include "vcl/NumberFormat.h"
-#include "vcl/SysUtils.h"
+#include "classlib/HintWindow.h"
+#include "classlib/NumberFormat.h"
+#include "classlib/SysUtils.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -7,7 +7,7 @@
 
 #include "UnitGraphicHintWindow.h"
 
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
 #include <QApplication>
 #include <QDialog>

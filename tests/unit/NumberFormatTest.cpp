@@ -1,6 +1,6 @@
 // Durations as the user types and reads them, in seconds, with either
 // decimal separator.
-#include "vcl/NumberFormat.h"
+#include "classlib/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

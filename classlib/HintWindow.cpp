@@ -1,8 +1,8 @@
-#include "vcl/HintWindow.h"
+#include "classlib/HintWindow.h"
 
-#include "vcl/Application.h"
-#include "vcl/QtBridge.h"
-#include "vcl/Screen.h"
+#include "classlib/Application.h"
+#include "classlib/QtBridge.h"
+#include "classlib/Screen.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,8 +1,8 @@
 // Dialogs: the colour dialog component, the text prompt and message boxes.
 #pragma once
 
-#include "vcl/Components.h"
-#include "vcl/Graphics.h"
+#include "classlib/Components.h"
+#include "classlib/Graphics.h"
 
 #include <string>
 

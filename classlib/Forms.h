@@ -2,8 +2,8 @@
 // fields and handlers by which the description reaches the form's code.
 #pragma once
 
-#include "vcl/Controls.h"
-#include "vcl/HintInfo.h"
+#include "classlib/Controls.h"
+#include "classlib/HintInfo.h"
 
 #include <functional>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "vcl/HintClock.h"
+#include "classlib/HintClock.h"
 
-#include "vcl/SysUtils.h"
+#include "classlib/SysUtils.h"
 
 #include <QSocketNotifier>
 

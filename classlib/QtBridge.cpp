@@ -1,4 +1,4 @@
-#include "vcl/QtBridge.h"
+#include "classlib/QtBridge.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,7 +1,7 @@
 // The screen: the monitors' union, which the platform calls the desktop.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "classlib/Graphics.h"
 
 class TScreen {
 public:

@@ -1,4 +1,4 @@
-#include "vcl/SysUtils.h"
+#include "classlib/SysUtils.h"
 
 std::string ExtractFilePath(const std::string& FileName)
 {

@@ -2,8 +2,8 @@
 // Qt widget of their own. The standard controls a form is built from.
 #pragma once
 
-#include "vcl/Components.h"
-#include "vcl/Graphics.h"
+#include "classlib/Components.h"
+#include "classlib/Graphics.h"
 
 #include <memory>
 #include <string>

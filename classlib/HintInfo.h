@@ -3,7 +3,7 @@
 // hint window class to show it with.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "classlib/Graphics.h"
 
 #include <functional>
 #include <memory>

@@ -10,9 +10,9 @@
 //   end
 #pragma once
 
-#include "vcl/Components.h"
-#include "vcl/Graphics.h"
-#include "vcl/HintInfo.h"
+#include "classlib/Components.h"
+#include "classlib/Graphics.h"
+#include "classlib/HintInfo.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "vcl/Dialogs.h"
+#include "classlib/Dialogs.h"
 
-#include "vcl/Application.h"
-#include "vcl/FormReader.h"
-#include "vcl/Forms.h"
-#include "vcl/QtBridge.h"
+#include "classlib/Application.h"
+#include "classlib/FormReader.h"
+#include "classlib/Forms.h"
+#include "classlib/QtBridge.h"
 
 #include <QColorDialog>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "vcl/Components.h"
+#include "classlib/Components.h"
 
 TComponent::~TComponent()
 {

@@ -3,11 +3,11 @@
 // handling of exceptions. One exists per process, reachable as Application.
 #pragma once
 
-#include "vcl/Components.h"
-#include "vcl/Graphics.h"
-#include "vcl/HintInfo.h"
-#include "vcl/HintManager.h"
-#include "vcl/Screen.h"
+#include "classlib/Components.h"
+#include "classlib/Graphics.h"
+#include "classlib/HintInfo.h"
+#include "classlib/HintManager.h"
+#include "classlib/Screen.h"
 
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "vcl/Bitmap.h"
+#include "classlib/Bitmap.h"
 
-#include "vcl/SysUtils.h"
+#include "classlib/SysUtils.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "vcl/NumberFormat.h"
+#include "classlib/NumberFormat.h"
 
 #include <QLocale>
 

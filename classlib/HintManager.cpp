@@ -1,8 +1,8 @@
-#include "vcl/HintManager.h"
+#include "classlib/HintManager.h"
 
-#include "vcl/Application.h"
-#include "vcl/Controls.h"
-#include "vcl/Screen.h"
+#include "classlib/Application.h"
+#include "classlib/Controls.h"
+#include "classlib/Screen.h"
 
 THintManager::THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock)
     : application_(Application), clock_(std::move(Clock))

@@ -1,8 +1,8 @@
-#include "vcl/Forms.h"
+#include "classlib/Forms.h"
 
-#include "vcl/FormReader.h"
-#include "vcl/QtBridge.h"
-#include "vcl/SysUtils.h"
+#include "classlib/FormReader.h"
+#include "classlib/QtBridge.h"
+#include "classlib/SysUtils.h"
 
 #include <QFile>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
-#include "vcl/WinApi.h"
+#include "classlib/WinApi.h"
 
-#include "vcl/QtBridge.h"
-#include "vcl/Screen.h"
+#include "classlib/QtBridge.h"
+#include "classlib/Screen.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "vcl/Controls.h"
+#include "classlib/Controls.h"
 
-#include "vcl/Application.h"
-#include "vcl/FormReader.h"
-#include "vcl/HintManager.h"
-#include "vcl/QtBridge.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/FormReader.h"
+#include "classlib/HintManager.h"
+#include "classlib/QtBridge.h"
+#include "classlib/SysUtils.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,10 +3,10 @@
 // caption word-wrapped on its colour.
 #pragma once
 
-#include "vcl/Controls.h"
-#include "vcl/Graphics.h"
-#include "vcl/HintInfo.h"
-#include "vcl/WinApi.h"
+#include "classlib/Controls.h"
+#include "classlib/Graphics.h"
+#include "classlib/HintInfo.h"
+#include "classlib/WinApi.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "vcl/Screen.h"
+#include "classlib/Screen.h"
 
-#include "vcl/QtBridge.h"
+#include "classlib/QtBridge.h"
 
 #include <QGuiApplication>
 #include <QScreen>

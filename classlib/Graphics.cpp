@@ -1,8 +1,8 @@
-#include "vcl/Graphics.h"
+#include "classlib/Graphics.h"
 
-#include "vcl/Bitmap.h"
-#include "vcl/QtBridge.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Bitmap.h"
+#include "classlib/QtBridge.h"
+#include "classlib/SysUtils.h"
 
 #include <QFontMetrics>
 #include <QPainter>

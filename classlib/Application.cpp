@@ -1,11 +1,11 @@
-#include "vcl/Application.h"
+#include "classlib/Application.h"
 
-#include "vcl/Controls.h"
-#include "vcl/Dialogs.h"
-#include "vcl/FormReader.h"
-#include "vcl/Forms.h"
-#include "vcl/QtBridge.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/FormReader.h"
+#include "classlib/Forms.h"
+#include "classlib/QtBridge.h"
+#include "classlib/SysUtils.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
-#include "vcl/FormReader.h"
+#include "classlib/FormReader.h"
 
-#include "vcl/Application.h"
-#include "vcl/Controls.h"
-#include "vcl/Dialogs.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "classlib/Application.h"
+#include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Forms.h"
+#include "classlib/SysUtils.h"
 
 #include <array>
 #include <cctype>

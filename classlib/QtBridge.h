@@ -2,7 +2,7 @@
 // library's own sources include this header: Qt stays behind its boundary.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "classlib/Graphics.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,7 +10,7 @@
 #include <QRect>
 #include <QString>
 
-#include "vcl/WinApi.h"
+#include "classlib/WinApi.h"
 
 class QWidget;
 class TWinControl;

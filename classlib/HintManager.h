@@ -30,10 +30,10 @@
 // closed.
 #pragma once
 
-#include "vcl/Graphics.h"
-#include "vcl/HintClock.h"
-#include "vcl/HintInfo.h"
-#include "vcl/HintWindow.h"
+#include "classlib/Graphics.h"
+#include "classlib/HintClock.h"
+#include "classlib/HintInfo.h"
+#include "classlib/HintWindow.h"
 
 #include <memory>
 #include <string>
