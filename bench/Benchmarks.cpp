@@ -23,10 +23,18 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+long MinorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // The picture beside the executable, replaced for a benchmark and put back after it.
 class HintPicture {
@@ -155,8 +163,10 @@ void GraphicHintPaint(benchmark::State& State)
     const HintPicture picture(SolidBitmap(side, side, 255, 200, 0));
     TGraphicHintWindow hint(Application);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
+    const long faultsBefore = MinorFaults();
     for (auto _ : State)
         benchmark::DoNotOptimize(hint.Widget().grab());
+    State.counters["faults_per_paint"] = double(MinorFaults() - faultsBefore) / double(State.iterations());
     hint.ReleaseHandle();
 }
 BENCHMARK(GraphicHintPaint)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
@@ -180,11 +190,13 @@ void LoadBitmap(benchmark::State& State)
 {
     const int side = int(State.range(0));
     const std::string file = SolidBitmap(side, side, 10, 20, 30);
+    const long faultsBefore = MinorFaults();
     for (auto _ : State) {
         TBitmap bitmap;
         bitmap.LoadFromBytes(file);
         benchmark::DoNotOptimize(bitmap.Width());
     }
+    State.counters["faults_per_load"] = double(MinorFaults() - faultsBefore) / double(State.iterations());
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(file.size()));
 }
 BENCHMARK(LoadBitmap)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
