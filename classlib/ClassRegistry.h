@@ -43,7 +43,9 @@ private:
 
 // The class library is linked whole into every program (see
 // classlib/CMakeLists.txt), so a registration in a source file that nothing
-// else refers to is kept all the same.
+// else refers to is kept all the same. A class registered in another static
+// library needs that library linked whole too; in a program's own source
+// files it is always kept.
 #define REGISTER_COMPONENT_CLASS(Class) \
     namespace { \
     const TClassRegistration<Class> Class##Registration(#Class); \
