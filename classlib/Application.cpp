@@ -1,5 +1,6 @@
 #include "classlib/Application.h"
 
+#include "classlib/ClassRegistry.h"
 #include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
@@ -305,6 +306,8 @@ void TApplication::ShowException(const std::exception& E)
     }
     ShowErrorBox(Title(), MessageWithFullStop(E.what()));
 }
+
+REGISTER_COMPONENT_CLASS(TApplicationEvents)
 
 TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner)
 {

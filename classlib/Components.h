@@ -49,6 +49,10 @@ public:
     // class has no property of that name; raises EFormReadError for a value
     // of the wrong kind.
     virtual bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader);
+    // Places a component that a description nests inside Parent; a plain
+    // component has no place and ignores it. Raises EFormReadError when it
+    // cannot be nested there.
+    virtual void SetParentComponent(TComponent*) {}
     // Called once every property of the whole form has been read.
     virtual void Loaded() {}
 

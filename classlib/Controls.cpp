@@ -1,6 +1,7 @@
 #include "classlib/Controls.h"
 
 #include "classlib/Application.h"
+#include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/HintManager.h"
 #include "classlib/QtBridge.h"
@@ -13,26 +14,15 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
-TAlign AlignFromName(const TPropertyValue& Value)
-{
-    const std::string& name = Value.AsIdentifier();
-    if (name == "alNone")
-        return TAlign::alNone;
-    if (name == "alTop")
-        return TAlign::alTop;
-    if (name == "alBottom")
-        return TAlign::alBottom;
-    if (name == "alLeft")
-        return TAlign::alLeft;
-    if (name == "alRight")
-        return TAlign::alRight;
-    if (name == "alClient")
-        return TAlign::alClient;
-    throw EFormReadError("'" + name + "' is not an alignment");
-}
+constexpr std::array<std::pair<std::string_view, TAlign>, 6> AlignNames{{
+    {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
+    {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+}};
 
 // The widget of a control, set up so that the hint manager sees the mouse
 // moving over it and can trace it back to the control.
@@ -72,6 +62,15 @@ private:
 };
 
 } // namespace
+
+TAlign AlignFromValue(const TPropertyValue& Value)
+{
+    const std::string& name = Value.AsIdentifier();
+    const auto found = std::ranges::find(AlignNames, name, &std::pair<std::string_view, TAlign>::first);
+    if (found == AlignNames.end())
+        throw EFormReadError("'" + name + "' is not an alignment");
+    return found->second;
+}
 
 TControl::~TControl()
 {
@@ -140,7 +139,7 @@ bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, 
     else if (Name == "ParentShowHint")
         SetParentShowHint(Value.AsBoolean());
     else if (Name == "Align")
-        Align = AlignFromName(Value);
+        Align = AlignFromValue(Value);
     else if (Name == "TabOrder")
         TabOrder = Value.AsInteger();
     else if (Name == "OnClick")
@@ -148,6 +147,14 @@ bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, 
     else
         return TComponent::ReadProperty(Name, Value, Reader);
     return true;
+}
+
+void TControl::SetParentComponent(TComponent* Parent)
+{
+    auto* windowed = dynamic_cast<TWinControl*>(Parent);
+    if (!windowed)
+        throw EFormReadError("control '" + Name() + "' must be inside a windowed control");
+    SetParent(windowed);
 }
 
 void TControl::Click()
@@ -248,7 +255,7 @@ void TWinControl::ColorChanged()
 bool TWinControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
 {
     if (Name == "Color")
-        SetColor(Value.AsColor());
+        SetColor(ColorFromValue(Value));
     else
         return TControl::ReadProperty(Name, Value, Reader);
     return true;
@@ -271,12 +278,16 @@ void TWinControl::RemoveControl(TControl& Control)
     std::erase(controls_, &Control);
 }
 
+REGISTER_COMPONENT_CLASS(TGroupBox)
+
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QGroupBox>()) {}
 
 void TGroupBox::CaptionChanged()
 {
     static_cast<QGroupBox&>(Widget()).setTitle(ToQString(Caption()));
 }
+
+REGISTER_COMPONENT_CLASS(TButton)
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TButtonWidget>())
 {
@@ -287,6 +298,8 @@ void TButton::CaptionChanged()
 {
     static_cast<QPushButton&>(Widget()).setText(ToQString(Caption()));
 }
+
+REGISTER_COMPONENT_CLASS(TCheckBox)
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QCheckBox>())
 {
@@ -317,6 +330,8 @@ void TCheckBox::CaptionChanged()
 {
     static_cast<QCheckBox&>(Widget()).setText(ToQString(Caption()));
 }
+
+REGISTER_COMPONENT_CLASS(TPanel)
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QLabel>())
 {

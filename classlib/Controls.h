@@ -16,6 +16,10 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 inline constexpr TAlign alNone = TAlign::alNone;
 inline constexpr TAlign alLeft = TAlign::alLeft;
 
+// An alignment as a form description writes it: alNone, alTop, alBottom,
+// alLeft, alRight or alClient. Raises EFormReadError for any other name.
+TAlign AlignFromValue(const TPropertyValue& Value);
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner) : TComponent(AOwner) {}
@@ -56,6 +60,9 @@ public:
     virtual TRect ScreenRect() const = 0;
 
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
+    // A control that a description nests in a windowed control shows inside
+    // it; nested in anything else, it raises EFormReadError.
+    void SetParentComponent(TComponent* Parent) override;
 
     // Raises OnClick; errors in the handler go to the application's default
     // exception handling.

@@ -1,6 +1,7 @@
 #include "classlib/Dialogs.h"
 
 #include "classlib/Application.h"
+#include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/QtBridge.h"
@@ -47,6 +48,8 @@ void KeepCustomColoursForTheRunOnly()
 
 } // namespace
 
+REGISTER_COMPONENT_CLASS(TColorDialog)
+
 bool TColorDialog::Execute()
 {
     KeepCustomColoursForTheRunOnly();
@@ -63,7 +66,7 @@ bool TColorDialog::ReadProperty(std::string_view Name, const TPropertyValue& Val
     if (Name == "Ctl3D")
         Ctl3D = Value.AsBoolean();
     else if (Name == "Color")
-        Color = Value.AsColor();
+        Color = ColorFromValue(Value);
     else
         return TComponent::ReadProperty(Name, Value, Reader);
     return true;

@@ -36,24 +36,6 @@ std::string ReadFormResource(std::string_view ClassName)
     return resource.readAll().toStdString();
 }
 
-TFontStyles FontStylesFromSet(const std::vector<std::string>& Names)
-{
-    TFontStyles styles;
-    for (const std::string& name : Names) {
-        if (name == "fsBold")
-            styles.insert(fsBold);
-        else if (name == "fsItalic")
-            styles.insert(fsItalic);
-        else if (name == "fsUnderline")
-            styles.insert(fsUnderline);
-        else if (name == "fsStrikeOut")
-            styles.insert(fsStrikeOut);
-        else
-            throw EFormReadError("'" + name + "' is not a font style");
-    }
-    return styles;
-}
-
 // The windowed controls below Parent in the order the Tab key visits them.
 void CollectTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& Order)
 {
@@ -70,6 +52,13 @@ void CollectTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& Order
 }
 
 } // namespace
+
+// The reader's entry for forms lives with TForm, which it needs complete,
+// so that the reader itself includes no form or control header.
+void TFormReader::ReadForm(TForm& Form, std::string_view Description)
+{
+    ReadRoot(Form, Form.Published(), Description);
+}
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TFormWidget>(*this))
 {
@@ -109,20 +98,6 @@ void TForm::SetFont(const TFont& Font)
     Widget().setPalette(palette);
 }
 
-const TPublishedField* TForm::FindField(std::string_view Name) const
-{
-    const auto& fields = Published().Fields;
-    const auto found = std::find_if(fields.begin(), fields.end(), [Name](const auto& field) { return field.Name == Name; });
-    return found == fields.end() ? nullptr : &*found;
-}
-
-const TPublishedMethod* TForm::FindMethod(std::string_view Name) const
-{
-    const auto& methods = Published().Methods;
-    const auto found = std::find_if(methods.begin(), methods.end(), [Name](const auto& method) { return method.Name == Name; });
-    return found == methods.end() ? nullptr : &*found;
-}
-
 bool TForm::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
 {
     if (Name.starts_with("Font."))
@@ -144,9 +119,9 @@ bool TForm::ReadFontProperty(std::string_view Name, const TPropertyValue& Value)
     else if (Name == "Height")
         font.Height = Value.AsInteger();
     else if (Name == "Color")
-        font.Color = Value.AsColor();
+        font.Color = ColorFromValue(Value);
     else if (Name == "Style")
-        font.Style = FontStylesFromSet(Value.AsSet());
+        font.Style = FontStylesFromValue(Value);
     else if (Name == "Charset") {
         if (Value.AsIdentifier() != "DEFAULT_CHARSET")
             throw EFormReadError("'" + Value.AsIdentifier() + "' is not a supported character set");

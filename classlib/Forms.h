@@ -3,64 +3,9 @@
 #pragma once
 
 #include "classlib/Controls.h"
-#include "classlib/HintInfo.h"
+#include "classlib/Published.h"
 
-#include <functional>
 #include <string_view>
-#include <variant>
-#include <vector>
-
-class TForm;
-
-// A handler as the form description names it, bound to one form.
-using TEventHandler = std::variant<TNotifyEvent, TShowHintEvent>;
-
-struct TPublishedField {
-    std::string_view Name;
-    // Stores the component in the form's field; false when it is of the wrong class.
-    std::function<bool(TForm& Form, TComponent& Component)> Assign;
-};
-
-struct TPublishedMethod {
-    std::string_view Name;
-    std::function<TEventHandler(TForm& Form)> Bind;
-};
-
-// What a form publishes to its description: fields to assign, handlers to bind.
-struct TPublishedTable {
-    std::vector<TPublishedField> Fields;
-    std::vector<TPublishedMethod> Methods;
-};
-
-template <class Form, class Component>
-TPublishedField PublishedField(std::string_view Name, Component* Form::*Field)
-{
-    return {Name, [Field](TForm& form, TComponent& component) {
-                auto* typed = dynamic_cast<Component*>(&component);
-                if (!typed)
-                    return false;
-                static_cast<Form&>(form).*Field = typed;
-                return true;
-            }};
-}
-
-template <class Form>
-TPublishedMethod PublishedMethod(std::string_view Name, void (Form::*Method)(TObject*))
-{
-    return {Name, [Method](TForm& form) -> TEventHandler {
-                return TNotifyEvent([&form, Method](TObject* Sender) { (static_cast<Form&>(form).*Method)(Sender); });
-            }};
-}
-
-template <class Form>
-TPublishedMethod PublishedMethod(std::string_view Name, void (Form::*Method)(std::string&, bool&, THintInfo&))
-{
-    return {Name, [Method](TForm& form) -> TEventHandler {
-                return TShowHintEvent([&form, Method](std::string& HintStr, bool& CanShow, THintInfo& HintInfo) {
-                    (static_cast<Form&>(form).*Method)(HintStr, CanShow, HintInfo);
-                });
-            }};
-}
 
 class TForm : public TWinControl {
 public:
@@ -82,10 +27,6 @@ public:
 
     TNotifyEvent OnCreate;
 
-    // The field of the form's class that a component of this name is stored in.
-    const TPublishedField* FindField(std::string_view Name) const;
-    const TPublishedMethod* FindMethod(std::string_view Name) const;
-
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
     void Loaded() override;
 
@@ -95,12 +36,14 @@ public:
     static constexpr int DesignFrameHeight = 34;
 
 protected:
+    // The fields and handlers of the form's class that its description names.
     virtual const TPublishedTable& Published() const = 0;
 
     void BoundsChanged() override;
     void CaptionChanged() override;
 
 private:
+    friend class TFormReader;
     friend class TFormWidget;
     void WidgetResized(int ClientWidth, int ClientHeight);
     bool ReadFontProperty(std::string_view Name, const TPropertyValue& Value);

@@ -1,6 +1,7 @@
 #include "classlib/Graphics.h"
 
 #include "classlib/Bitmap.h"
+#include "classlib/PropertyValue.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -9,8 +10,54 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, TColor>, 11> ColorNames{{
+    {"clBlack", clBlack}, {"clWhite", clWhite}, {"clSilver", clSilver}, {"clGray", clGray},
+    {"clBlue", clBlue}, {"clGreen", clGreen}, {"clRed", clRed}, {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace}, {"clInfoText", clInfoText}, {"clInfoBk", clInfoBk},
+}};
+
+constexpr std::array<std::pair<std::string_view, TFontStyle>, 4> FontStyleNames{{
+    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut},
+}};
+
+bool IsColorNumber(long long Number)
+{
+    return Number >= 0 && Number <= std::numeric_limits<TColor>::max();
+}
+
+} // namespace
+
+TColor ColorFromValue(const TPropertyValue& Value)
+{
+    if (Value.Kind() == TPropertyValue::TKind::Integer && IsColorNumber(Value.AsInt64()))
+        return TColor(Value.AsInt64());
+    if (Value.Kind() == TPropertyValue::TKind::Identifier) {
+        const auto found = std::ranges::find(ColorNames, Value.AsIdentifier(), &std::pair<std::string_view, TColor>::first);
+        if (found != ColorNames.end())
+            return found->second;
+    }
+    throw EFormReadError("expected a colour");
+}
+
+TFontStyles FontStylesFromValue(const TPropertyValue& Value)
+{
+    TFontStyles styles;
+    for (const std::string& name : Value.AsSet()) {
+        const auto found = std::ranges::find(FontStyleNames, name, &std::pair<std::string_view, TFontStyle>::first);
+        if (found == FontStyleNames.end())
+            throw EFormReadError("'" + name + "' is not a font style");
+        styles.insert(found->second);
+    }
+    return styles;
+}
 
 // Sizes and heights convert in floating point, so that no height, however
 // large, overflows on the way; a size beyond what a height can hold gives

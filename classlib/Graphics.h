@@ -7,6 +7,7 @@
 
 class QPainter;
 class TBitmap;
+class TPropertyValue;
 
 // A colour value: 0x00BBGGRR for an RGB colour, or 0x80000000 plus a system
 // colour index for a colour that is resolved from the palette when drawing.
@@ -25,6 +26,11 @@ inline constexpr TColor clWindowText = clSystemColor | 8;
 inline constexpr TColor clBtnFace = clSystemColor | 15;
 inline constexpr TColor clInfoText = clSystemColor | 23;
 inline constexpr TColor clInfoBk = clSystemColor | 24;
+
+// A colour as a form description writes it: the name of one of the
+// constants above, or a number from 0 to $FFFFFFFF. Raises EFormReadError
+// for anything else, a number beyond 32 bits included.
+TColor ColorFromValue(const TPropertyValue& Value);
 
 constexpr TColor RGB(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue)
 {
@@ -62,6 +68,10 @@ inline constexpr TFontStyle fsBold = TFontStyle::fsBold;
 inline constexpr TFontStyle fsItalic = TFontStyle::fsItalic;
 inline constexpr TFontStyle fsUnderline = TFontStyle::fsUnderline;
 inline constexpr TFontStyle fsStrikeOut = TFontStyle::fsStrikeOut;
+
+// Font styles as a form description writes them: a set of their names, such
+// as [fsBold, fsItalic]. Raises EFormReadError for a name of no style.
+TFontStyles FontStylesFromValue(const TPropertyValue& Value);
 
 // A font by name, height and style. A negative height is the character
 // height in pixels; Size is the same in points at 96 pixels per inch.

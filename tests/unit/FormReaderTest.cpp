@@ -1,7 +1,7 @@
 // Reading form descriptions: what a good one builds, and how a bad one fails.
-#include "UnitFormTessivo.h"
-
+// Every test reads a small sample form of its own, written out below.
 #include "classlib/Application.h"
+#include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
@@ -9,7 +9,36 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <string>
+
+namespace {
+
+// A component class that the library does not have, joining the registry
+// from this file alone as any new class does from its own.
+class TSampleCounter : public TComponent {
+public:
+    explicit TSampleCounter(TComponent* AOwner) : TComponent(AOwner) {}
+    std::string_view ClassName() const override { return "TSampleCounter"; }
+
+    int Count = 0;
+    TNotifyEvent OnCount;
+
+    bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override
+    {
+        if (Name == "Count")
+            Count = Value.AsInteger();
+        else if (Name == "OnCount")
+            OnCount = Reader.NotifyEvent(Value);
+        else
+            return TComponent::ReadProperty(Name, Value, Reader);
+        return true;
+    }
+};
+
+} // namespace
+
+REGISTER_COMPONENT_CLASS(TSampleCounter)
 
 namespace {
 
@@ -21,6 +50,7 @@ public:
     TButton* ButtonOk = nullptr;
     TPanel* PanelInfo = nullptr;
     TApplicationEvents* Events = nullptr;
+    TSampleCounter* Counter = nullptr;
     int Clicks = 0;
     std::string LastHint;
 
@@ -35,6 +65,7 @@ protected:
                 PublishedField("ButtonOk", &TSampleForm::ButtonOk),
                 PublishedField("PanelInfo", &TSampleForm::PanelInfo),
                 PublishedField("Events", &TSampleForm::Events),
+                PublishedField("Counter", &TSampleForm::Counter),
             },
             {
                 PublishedMethod("ButtonOkClick", &TSampleForm::ButtonOkClick),
@@ -113,18 +144,18 @@ TEST(FormReader, FontHeightsOfAnySizeConvertWithoutOverflow)
     EXPECT_EQ(font.Height, std::numeric_limits<int>::min());
 }
 
-// The fuzzer's own input: a huge font height in Tessivo's description, then text that is no property.
+// The fuzzer's input: a huge font height, then text that is no property.
 TEST(FormReader, FuzzedDescriptionWithAHugeFontHeightFailsCleanly)
 {
-    TFormTessivo form(Application);
+    TSampleForm form(Application);
     try {
-        TFormReader::ReadForm(form, "object FormTessivo: TFormTessivo\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
+        TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
                                     "  Font.Height = 000000000000000793213133-00\nat\nt");
         ADD_FAILURE() << "read without an error";
     } catch (const EFormReadError& error) {
         EXPECT_NE(error.Message().find("line 4: expected a property name, found '-00'"), std::string::npos) << error.Message();
     }
-    TFormReader::ReadForm(form, "object FormTessivo: TFormTessivo\n  Font.Height = 793213133\nend\n");
+    TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n  Font.Height = 793213133\nend\n");
     EXPECT_EQ(form.Font().Height, 793213133);
 }
 
@@ -160,6 +191,16 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
         {"integer beyond 32 bits", head + "  Width = 4294967296\nend\n", "line 2: property 'Width' of SampleForm: expected a 32-bit integer"},
         {"name for a boolean", head + "  ShowHint = Yes\nend\n", "line 2: property 'ShowHint' of SampleForm: expected True or False"},
         {"unknown colour", head + "  Color = clPlaid\nend\n", "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"colour one beyond 32 bits", head + "  Color = 4294967296\nend\n",
+            "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"colour far beyond 32 bits", head + "  Color = $7FFFFFFFFFFFFFFF\nend\n",
+            "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"negative colour", head + "  Color = -1\nend\n", "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"negative colour beyond 32 bits", head + "  Color = -4294967297\nend\n",
+            "line 2: property 'Color' of SampleForm: expected a colour"},
+        {"font colour beyond 32 bits", head + "  Font.Color = 4294967296\nend\n",
+            "line 2: property 'Font.Color' of SampleForm: expected a colour"},
+        {"number beyond 64 bits", head + "  Color = 99999999999999999999\nend\n", "line 2: number too large"},
         {"unknown alignment", head + "  object ButtonOk: TButton\n    Align = alMiddle\n  end\nend\n",
             "line 3: property 'Align' of ButtonOk: 'alMiddle' is not an alignment"},
         {"unknown font style", head + "  Font.Style = [fsBlinking]\nend\n",
@@ -169,6 +210,10 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
         {"component twice", head + "  object ButtonOk: TButton\n  end\n  object ButtonOk: TButton\n  end\nend\n",
             "line 4: a second component named 'ButtonOk'"},
         {"empty text", "", "line 1: expected 'object'"},
+        {"unknown property of a registered class", head + "  object Counter: TSampleCounter\n    Total = 3\n  end\nend\n",
+            "line 3: unknown property 'Total' of TSampleCounter"},
+        {"handler for a registered class's event", head + "  object Counter: TSampleCounter\n    OnCount = Missing\n  end\nend\n",
+            "line 3: property 'OnCount' of Counter: unknown handler 'Missing'"},
     };
     for (const BadDescription& bad : cases) {
         SCOPED_TRACE(bad.What);
@@ -180,6 +225,104 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
             EXPECT_NE(error.Message().find(bad.Message), std::string::npos) << error.Message();
         }
     }
+}
+
+// The sample form with its button, read from a description that sets
+// FormProperty on the form and ButtonProperty, when there is one, on the button.
+void ReadSampleForm(TSampleForm& Form, const std::string& FormProperty, const std::string& ButtonProperty = "")
+{
+    TFormReader::ReadForm(Form, "object SampleForm: TSampleForm\n  " + FormProperty + "\n  object ButtonOk: TButton\n    "
+            + ButtonProperty + "\n  end\nend\n");
+}
+
+TEST(FormReader, ColoursReadByNameOrByNumberUpTo32Bits)
+{
+    const std::vector<std::pair<std::string, TColor>> colours{
+        {"clBlack", clBlack}, {"clWhite", clWhite}, {"clSilver", clSilver}, {"clGray", clGray},
+        {"clBlue", clBlue}, {"clGreen", clGreen}, {"clRed", clRed}, {"clWindowText", clWindowText},
+        {"clBtnFace", clBtnFace}, {"clInfoText", clInfoText}, {"clInfoBk", clInfoBk},
+        {"0", 0}, {"$0000FF", clRed}, {"4294967295", 0xFFFFFFFF}, {"$80000018", clInfoBk},
+    };
+    for (const auto& [text, colour] : colours) {
+        SCOPED_TRACE(text);
+        TSampleForm form(Application);
+        ReadSampleForm(form, "Color = " + text + "\n  Font.Color = " + text);
+        EXPECT_EQ(form.Color(), colour);
+        EXPECT_EQ(form.Font().Color, colour);
+    }
+}
+
+TEST(FormReader, AlignmentsReadByName)
+{
+    const std::vector<std::pair<std::string, TAlign>> alignments{
+        {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
+        {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+    };
+    for (const auto& [name, alignment] : alignments) {
+        SCOPED_TRACE(name);
+        TSampleForm form(Application);
+        ReadSampleForm(form, "Width = 300", "Align = " + name);
+        EXPECT_EQ(form.ButtonOk->Align, alignment);
+    }
+}
+
+TEST(FormReader, FontStylesReadAsASetOfNames)
+{
+    const std::vector<std::pair<std::string, TFontStyles>> sets{
+        {"[]", {}},
+        {"[fsItalic]", {fsItalic}},
+        {"[fsBold, fsItalic, fsUnderline, fsStrikeOut]", {fsBold, fsItalic, fsUnderline, fsStrikeOut}},
+        {"[fsUnderline,fsUnderline]", {fsUnderline}},
+    };
+    for (const auto& [text, styles] : sets) {
+        SCOPED_TRACE(text);
+        TSampleForm form(Application);
+        ReadSampleForm(form, "Font.Style = " + text);
+        EXPECT_EQ(form.Font().Style, styles);
+    }
+}
+
+// TSampleCounter joined the registry from this file only: the reader creates
+// it by its class name, and the class reads its own properties, events
+// bound to the form's handlers included.
+TEST(FormReader, ClassRegisteredFromItsOwnFileIsCreatedAndReadsItsOwnProperties)
+{
+    TSampleForm form(Application);
+    TFormReader::ReadForm(form, R"(object SampleForm: TSampleForm
+  object Counter: TSampleCounter
+    Count = 3
+    OnCount = ButtonOkClick
+  end
+end
+)");
+    ASSERT_NE(form.Counter, nullptr);
+    EXPECT_EQ(form.Counter->Name(), "Counter");
+    EXPECT_EQ(form.Counter->Owner(), &form);
+    EXPECT_EQ(form.Counter->Count, 3);
+    form.Counter->OnCount(form.Counter);
+    EXPECT_EQ(form.Clicks, 1);
+}
+
+TEST(ClassRegistry, EveryComponentClassOfTheLibraryIsFoundByItsName)
+{
+    for (const std::string_view name : {"TApplicationEvents", "TButton", "TCheckBox", "TColorDialog", "TGroupBox", "TPanel"}) {
+        SCOPED_TRACE(name);
+        const TComponentFactory create = TClassRegistry::Find(name);
+        ASSERT_NE(create, nullptr);
+        TSampleForm owner(Application);
+        const std::unique_ptr<TComponent> component = create(&owner);
+        EXPECT_EQ(component->ClassName(), name);
+        EXPECT_EQ(component->Owner(), &owner);
+    }
+    EXPECT_EQ(TClassRegistry::Find("TForm"), nullptr) << "a form is a root, never created by a description";
+    EXPECT_EQ(TClassRegistry::Find("tbutton"), nullptr) << "names are exact";
+}
+
+TEST(ClassRegistry, ASecondClassUnderATakenNameIsRefusedAndChangesNothing)
+{
+    EXPECT_THROW(TClassRegistration<TSampleCounter>("TButton"), std::logic_error);
+    TSampleForm owner(Application);
+    EXPECT_EQ(TClassRegistry::Find("TButton")(&owner)->ClassName(), "TButton");
 }
 
 } // namespace
