@@ -102,18 +102,23 @@ void TFormReader::PlaceInParent(const TObjectNode& Object, TComponent& Component
 // lists an object's properties before the objects nested in it.
 void TFormReader::ReadBody(const TObjectNode& Object, TComponent& Component)
 {
-    for (const TPropertyNode& property : Object.Properties) {
-        bool known = false;
-        try {
-            known = Component.ReadProperty(property.Name, property.Value, *this);
-        } catch (const EFormReadError& error) {
-            FailAtLine(property.Line, "property '" + property.Name + "' of " + Component.Name() + ": " + error.Message());
-        }
-        if (!known)
-            FailAtLine(property.Line, "unknown property '" + property.Name + "' of " + std::string(Component.ClassName()));
-    }
+    for (const TPropertyNode& property : Object.Properties)
+        ReadPropertyOf(property, Component);
     for (const TObjectNode& child : Object.Children)
         ReadChild(child, Component);
+}
+
+// The component's own class reads the property; the reader adds the line.
+void TFormReader::ReadPropertyOf(const TPropertyNode& Property, TComponent& Component)
+{
+    bool known = false;
+    try {
+        known = Component.ReadProperty(Property.Name, Property.Value, *this);
+    } catch (const EFormReadError& error) {
+        FailAtLine(Property.Line, "property '" + Property.Name + "' of " + Component.Name() + ": " + error.Message());
+    }
+    if (!known)
+        FailAtLine(Property.Line, "unknown property '" + Property.Name + "' of " + std::string(Component.ClassName()));
 }
 
 // Tells every component, the root last, that the whole description is read.

@@ -13,6 +13,7 @@
 
 class TForm;
 struct TObjectNode;
+struct TPropertyNode;
 struct TPublishedTable;
 
 class TFormReader {
@@ -38,6 +39,7 @@ private:
     TComponent& CreateComponent(const TObjectNode& Object);
     void PlaceInParent(const TObjectNode& Object, TComponent& Component, TComponent& Parent);
     void ReadBody(const TObjectNode& Object, TComponent& Component);
+    void ReadPropertyOf(const TPropertyNode& Property, TComponent& Component);
     void LoadAll();
 
     template <class TEvent>
