@@ -21,7 +21,7 @@ class THintWidget : public TWidgetOf<QWidget> {
 public:
     explicit THintWidget(THintWindow& Window)
         : TWidgetOf<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                      | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+                                 | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
           window_(Window)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
