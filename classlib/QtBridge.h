@@ -45,9 +45,11 @@ public:
     virtual QWidget& Widget() = 0;
     // The control that owns the widget, set when the control takes it.
     TWinControl* Control() const { return control_; }
-    void SetControl(TWinControl& Control) { control_ = &Control; }
 
 private:
+    friend class TWinControl;
+    void SetControl(TWinControl& Control) { control_ = &Control; }
+
     TWinControl* control_ = nullptr;
 };
 
