@@ -21,7 +21,7 @@ public:
 // An event that only tells who raised it.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// The part of a TComponentRef that its component knows of: the component
+// What a TComponentRef registers with its component: the component
 // clears every link to it when it is freed.
 class TComponentLink {
 public:

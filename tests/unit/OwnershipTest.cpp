@@ -126,7 +126,7 @@ protected:
     {
         TButton& button = Form().InsertComponent(std::make_unique<TButton>(&Form()));
         button.SetParent(&Form());
-        button.SetBounds(60, 105, 40, 20); // Over an empty part of the left group box.
+        button.SetBounds(60, 105, 40, 20); // Over the empty lower half of the left group box.
         button.SetHint("Un pulsante in più");
         button.SetShowHint(true);
         return button;
