@@ -28,24 +28,6 @@ std::string HintPictureFileName()
 
 } // namespace
 
-TRect KeepOnDesktop(TRect Rect, const TRect& Desktop)
-{
-    const int width = Rect.Width();
-    const int height = Rect.Height();
-    // The limits are the desktop's far edges, so that a desktop that does
-    // not start at 0, 0 (a monitor left of or above the primary one) keeps
-    // hints on it too.
-    if (Rect.Top + height > Desktop.Bottom)
-        Rect.Top = Desktop.Bottom - height;
-    if (Rect.Left + width > Desktop.Right)
-        Rect.Left = Desktop.Right - width;
-    if (Rect.Left < Desktop.Left)
-        Rect.Left = Desktop.Left;
-    if (Rect.Top < Desktop.Top)
-        Rect.Top = Desktop.Top;
-    return Bounds(Rect.Left, Rect.Top, width, height);
-}
-
 TGraphicHintWindow::TGraphicHintWindow(TComponent* AOwner) : THintWindow(AOwner)
 {
     Canvas().Font.Name = "Arial";
@@ -59,7 +41,10 @@ void TGraphicHintWindow::ActivateHint(TRect Rect, const std::string& AHint)
     Rect.Bottom += ExtraHeight;
     Rect.Right += ExtraWidth;
     SetBoundsRect(Rect);
-    const TRect placed = KeepOnDesktop(Rect, VirtualDesktop());
+    // The desktop's far edges are its left + width and top + height, so that
+    // a desktop that does not start at 0, 0 (a monitor left of or above the
+    // primary one) keeps hints on it too.
+    const TRect placed = KeepInside(Rect, VirtualDesktop());
     SetWindowPos(Handle(), HWND_TOPMOST, placed.Left, placed.Top, Width(), Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Invalidate();
 }

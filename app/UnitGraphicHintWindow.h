@@ -23,9 +23,3 @@ public:
 protected:
     void Paint() override;
 };
-
-// Moves a rectangle so that it stays on the desktop, keeping its size: first
-// up and left from the bottom and right edges, then down and right from the
-// top and left edges, so a rectangle larger than the desktop starts at its
-// top-left corner.
-TRect KeepOnDesktop(TRect Rect, const TRect& Desktop);

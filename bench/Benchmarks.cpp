@@ -12,6 +12,7 @@
 #include "classlib/HintClock.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
+#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ private:
 // A shown main window with the hint manager on a clock the benchmark moves.
 class Window {
 public:
-    Window() : form_(std::make_unique<TFormTessivo>(Application))
+    Window() : form_(std::make_unique<TFormTessivo>(nullptr))
     {
         auto clock = std::make_unique<TManualClock>();
         clock_ = clock.get();
@@ -79,7 +80,7 @@ public:
         Application->HintManager().MouseMoved(&Control, {area.Left + 5, area.Top + 5});
         clock_->Advance(Application->HintPause());
         if (THintWindow* hint = Application->HintManager().Window(); hint && hint->Visible())
-            benchmark::DoNotOptimize(hint->Widget().grab());
+            benchmark::DoNotOptimize(WidgetOf(*hint).grab());
     }
     // The mouse leaves, and the window system's events are handled as the
     // message loop would between two hints.
@@ -98,7 +99,7 @@ private:
 void BuildMainForm(benchmark::State& State)
 {
     for (auto _ : State) {
-        TFormTessivo form(Application);
+        TFormTessivo form(nullptr);
         form.Create();
         benchmark::DoNotOptimize(form.ComponentCount());
     }
@@ -161,11 +162,11 @@ void GraphicHintPaint(benchmark::State& State)
 {
     const int side = int(State.range(0));
     const HintPicture picture(SolidBitmap(side, side, 255, 200, 0));
-    TGraphicHintWindow hint(Application);
+    TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     const long faultsBefore = MinorFaults();
     for (auto _ : State)
-        benchmark::DoNotOptimize(hint.Widget().grab());
+        benchmark::DoNotOptimize(WidgetOf(hint).grab());
     State.counters["faults_per_paint"] = double(MinorFaults() - faultsBefore) / double(State.iterations());
     hint.ReleaseHandle();
 }
@@ -178,10 +179,10 @@ void GraphicHintPaintLargest(benchmark::State& State)
     constexpr int Width = 4096;
     constexpr int Height = int(MaxBitmapPixels / Width);
     const HintPicture picture(MakeBitmap(Width, Height, 32, 0, {}, std::string(std::size_t(Width) * Height * 4, '\x80')));
-    TGraphicHintWindow hint(Application);
+    TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     for (auto _ : State)
-        benchmark::DoNotOptimize(hint.Widget().grab());
+        benchmark::DoNotOptimize(WidgetOf(hint).grab());
     hint.ReleaseHandle();
 }
 BENCHMARK(GraphicHintPaintLargest)->Iterations(5)->Unit(benchmark::kMillisecond);

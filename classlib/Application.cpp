@@ -1,10 +1,12 @@
 #include "classlib/Application.h"
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
 #include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
+#include "classlib/HintClock.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -29,6 +31,21 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// Qt's application object, which carries the application's services to the
+// parts of the class library below the application.
+class TQtApplication : public QApplication {
+public:
+    TQtApplication(int& argc, char** argv, TApplicationServices& Services)
+        : QApplication(argc, argv), services_(Services)
+    {
+    }
+
+    TApplicationServices& Services() const { return services_; }
+
+private:
+    TApplicationServices& services_;
+};
 
 // Watches the input of the whole application and tells the hint manager
 // what concerns hints. Every reason to dismiss a hint is in this one switch.
@@ -149,7 +166,103 @@ void RequireX11Display()
             + "\"");
 }
 
+// Picks the Qt platform: X11, or Qt's offscreen platform for tests.
+void ChooseWindowSystem()
+{
+    // Qt's offscreen platform, on which the tests run, stays as chosen.
+    if (QByteArray(qgetenv("QT_QPA_PLATFORM")).startsWith("offscreen"))
+        return;
+    // Hints are placed in screen coordinates, which X11 gives a program and
+    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    RequireX11Display();
+}
+
+void SetApplicationIcon()
+{
+    // The icon is read as the PNG it is: left to guess, Qt would first load
+    // every image-format plugin to ask whether the file is theirs, which
+    // costs more than decoding it.
+    QImageReader reader(":/icons/MAINICON.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
+}
+
+// The program's own texts are Italian as they stand; what Qt supplies,
+// such as the colour dialog's, speaks the user's language.
+void LoadQtTranslations(QTranslator& Translator)
+{
+    if (Translator.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&Translator);
+}
+
 } // namespace
+
+// The window system as the application holds it: Qt's application object,
+// the translation of Qt's own texts and the watch on the input. It answers
+// the hint manager and the parts of the class library below the
+// application on the application's behalf.
+class TApplication::TRuntime : public TApplicationServices, public THintHost {
+public:
+    TRuntime(TApplication& Application, int& argc, char** argv)
+        : application_(Application), qt_(argc, argv, *this), inputWatch_(Application)
+    {
+        LoadQtTranslations(translator_);
+        SetApplicationIcon();
+        qt_.installEventFilter(&inputWatch_);
+    }
+
+    // Once the application starts freeing its forms, the input no longer
+    // concerns hints.
+    void StopWatchingInput() { qt_.removeEventFilter(&inputWatch_); }
+
+    void HandleException(const std::exception& E) override { application_.HandleException(E); }
+    void HandleExceptionLater(const std::exception& E) override;
+    std::string Title() const override { return application_.Title(); }
+    TForm* MainForm() const override { return application_.MainForm(); }
+
+    int HintPause() const override { return application_.HintPause(); }
+    int HintHidePause() const override { return application_.HintHidePause(); }
+    TColor HintColor() const override { return application_.HintColor(); }
+    bool HintsEnabled() const override { return application_.ShowHint; }
+    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
+    TComponent& HintWindowOwner() override { return application_; }
+
+private:
+    TApplication& application_;
+    TQtApplication qt_;
+    QTranslator translator_;
+    TInputWatch inputWatch_;
+    bool exceptionPending_ = false;
+};
+
+void TApplication::TRuntime::HandleExceptionLater(const std::exception& E)
+{
+    if (exceptionPending_)
+        return;
+    exceptionPending_ = true;
+    QMetaObject::invokeMethod(
+        &qt_,
+        [this, message = std::string(E.what())] {
+            exceptionPending_ = false;
+            application_.HandleException(Exception(message));
+        },
+        Qt::QueuedConnection);
+}
+
+// Raises the show-hint event through every application-events component.
+void TApplication::TRuntime::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
+{
+    for (TApplicationEvents* events : application_.events_)
+        if (events->OnShowHint)
+            events->OnShowHint(HintStr, CanShow, HintInfo);
+}
+
+// Only the application makes the Qt application, and it makes a TQtApplication.
+TApplicationServices& RunningApplication()
+{
+    return static_cast<TQtApplication&>(*QCoreApplication::instance()).Services();
+}
 
 TApplication::TApplication(int argc, char** argv)
     : TComponent(nullptr), exeName_(RunningExecutable())
@@ -161,8 +274,8 @@ TApplication::TApplication(int argc, char** argv)
 
 TApplication::~TApplication()
 {
-    if (qt_)
-        qt_->removeEventFilter(inputWatch_.get());
+    if (runtime_)
+        runtime_->StopWatchingInput();
     DestroyComponents();
     hintManager_.reset();
     Screen = nullptr;
@@ -172,43 +285,9 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     ChooseWindowSystem();
-    qt_ = std::make_unique<QApplication>(argc_, argv_);
+    runtime_ = std::make_unique<TRuntime>(*this, argc_, argv_);
     screen_ = std::make_unique<TScreen>();
     Screen = screen_.get();
-    LoadQtTranslations();
-    SetApplicationIcon();
-    inputWatch_ = std::make_unique<TInputWatch>(*this);
-    qt_->installEventFilter(inputWatch_.get());
-}
-
-void TApplication::ChooseWindowSystem()
-{
-    // Qt's offscreen platform, on which the tests run, stays as chosen.
-    if (QByteArray(qgetenv("QT_QPA_PLATFORM")).startsWith("offscreen"))
-        return;
-    // Hints are placed in screen coordinates, which X11 gives a program and
-    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    RequireX11Display();
-}
-
-void TApplication::SetApplicationIcon()
-{
-    // The icon is read as the PNG it is: left to guess, Qt would first load
-    // every image-format plugin to ask whether the file is theirs, which
-    // costs more than decoding it.
-    QImageReader reader(":/icons/MAINICON.png", "png");
-    reader.setAutoDetectImageFormat(false);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
-}
-
-void TApplication::LoadQtTranslations()
-{
-    // The program's own texts are Italian as they stand; what Qt supplies,
-    // such as the colour dialog's, speaks the user's language.
-    qtTranslator_ = std::make_unique<QTranslator>();
-    if (qtTranslator_->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTranslator_.get());
 }
 
 int TApplication::Run()
@@ -216,6 +295,11 @@ int TApplication::Run()
     if (mainForm_)
         mainForm_->Show();
     return QApplication::exec();
+}
+
+TForm* TApplication::MainForm() const
+{
+    return mainForm_.Get();
 }
 
 std::string TApplication::Title() const
@@ -241,22 +325,11 @@ void TApplication::SetHintColor(TColor Color)
 
 THintManager& TApplication::HintManager()
 {
+    if (!runtime_)
+        throw Exception("The hint manager needs the window system open");
     if (!hintManager_)
-        hintManager_ = std::make_unique<THintManager>(*this, std::make_unique<TPreciseClock>());
+        hintManager_ = std::make_unique<THintManager>(*runtime_, std::make_unique<TPreciseClock>());
     return *hintManager_;
-}
-
-void TApplication::ControlDestroyed(const TControl& Control)
-{
-    if (hintManager_)
-        hintManager_->ControlDestroyed(Control);
-}
-
-void TApplication::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
-{
-    for (TApplicationEvents* events : events_)
-        if (events->OnShowHint)
-            events->OnShowHint(HintStr, CanShow, HintInfo);
 }
 
 void TApplication::AddEvents(TApplicationEvents& Events)
@@ -282,25 +355,11 @@ void TApplication::HandleException(const std::exception& E)
     showingException_ = false;
 }
 
-void TApplication::HandleExceptionLater(const std::exception& E)
-{
-    if (exceptionPending_)
-        return;
-    exceptionPending_ = true;
-    QMetaObject::invokeMethod(
-        qt_.get(),
-        [this, message = std::string(E.what())] {
-            exceptionPending_ = false;
-            HandleException(Exception(message));
-        },
-        Qt::QueuedConnection);
-}
-
 void TApplication::ShowException(const std::exception& E)
 {
     // Before the window system is there, the report is one line on the
     // standard error stream.
-    if (!qt_) {
+    if (!runtime_) {
         std::fprintf(stderr, "%s: %s\n", Title().c_str(), MessageWithFullStop(E.what()).c_str());
         return;
     }

@@ -1,4 +1,4 @@
-// The application object: the Qt application beneath, the main form, the
+// The application object: the window system beneath, the main form, the
 // application-wide hint settings with the hint manager, and the default
 // handling of exceptions. One exists per process, reachable as Application.
 #pragma once
@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-class QApplication;
-class QObject;
-class QTranslator;
 class TApplicationEvents;
 class TForm;
+
+// The hint settings an application starts with.
+inline constexpr int DefaultHintPause = 500;
+inline constexpr int DefaultHintHidePause = 2500;
+inline constexpr TColor DefaultHintColor = clInfoBk;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
@@ -48,7 +50,7 @@ public:
     // Shows the main form and runs the message loop until it closes.
     int Run();
 
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const;
     // The title, derived from the executable's file name.
     std::string Title() const;
     // The full path of the running executable, as the file system's bytes.
@@ -63,48 +65,40 @@ public:
     void SetHintPause(int Milliseconds) { hintPause_ = Milliseconds; }
     bool ShowHint = true;
 
-    // Built on first use.
+    // Built on first use, once the window system is open.
     THintManager& HintManager();
-    void ControlDestroyed(const TControl& Control);
-
-    // Raises the show-hint event through every application-events component.
-    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
-    void AddEvents(TApplicationEvents& Events);
-    void RemoveEvents(TApplicationEvents& Events);
 
     // Replaces the default handling below when assigned.
     TExceptionEvent OnException;
     // The default handling of an exception that reached the application: a
     // modal box with its message while no such box is open already.
     void HandleException(const std::exception& E);
-    // The same, once control is back in the message loop; a second report
-    // while one is pending adds nothing.
-    void HandleExceptionLater(const std::exception& E);
     // The error box: the message with a full stop, captioned with the title;
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
 
 private:
-    void ChooseWindowSystem();
-    void SetApplicationIcon();
-    void LoadQtTranslations();
+    friend class TApplicationEvents;
+    // The window system as the application holds it, and what the class
+    // library below asks of the application; it lives in Application.cpp.
+    class TRuntime;
+
+    void AddEvents(TApplicationEvents& Events);
+    void RemoveEvents(TApplicationEvents& Events);
 
     std::string exeName_;
     std::string programName_;
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> qt_;
-    std::unique_ptr<QTranslator> qtTranslator_;
+    std::unique_ptr<TRuntime> runtime_;
     std::unique_ptr<TScreen> screen_;
-    std::unique_ptr<QObject> inputWatch_;
     std::unique_ptr<THintManager> hintManager_;
     std::vector<TApplicationEvents*> events_;
-    TForm* mainForm_ = nullptr;
-    TColor hintColor_ = clInfoBk;
-    int hintHidePause_ = 2500;
-    int hintPause_ = 500;
+    TComponentRef<TForm> mainForm_;
+    TColor hintColor_ = DefaultHintColor;
+    int hintHidePause_ = DefaultHintHidePause;
+    int hintPause_ = DefaultHintPause;
     bool showingException_ = false;
-    bool exceptionPending_ = false;
 };
 
 extern TApplication* Application;

@@ -1,5 +1,6 @@
 #include "classlib/Bitmap.h"
 
+#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QBuffer>
@@ -320,7 +321,7 @@ QImage LoadImage(ByteReader& Reader)
 
 } // namespace
 
-TBitmap::TBitmap() : image_(std::make_unique<QImage>()) {}
+TBitmap::TBitmap() : image_(std::make_unique<TBitmapImage>()) {}
 
 TBitmap::~TBitmap() = default;
 
@@ -329,13 +330,13 @@ void TBitmap::LoadFromFile(const std::string& FileName)
     const auto [descriptor, size] = OpenRegularFile(FileName);
     const FileHandle file(descriptor);
     ByteReader reader(file.Descriptor(), size);
-    *image_ = LoadImage(reader);
+    *image_ = TBitmapImage(LoadImage(reader));
 }
 
 void TBitmap::LoadFromBytes(std::string_view Bytes)
 {
     ByteReader reader(Bytes);
-    *image_ = LoadImage(reader);
+    *image_ = TBitmapImage(LoadImage(reader));
 }
 
 int TBitmap::Width() const
@@ -351,4 +352,9 @@ int TBitmap::Height() const
 bool TBitmap::Empty() const
 {
     return image_->isNull();
+}
+
+const TBitmapImage& TBitmap::Image() const
+{
+    return *image_;
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-class QImage;
+// The decoded picture (classlib/QtBridge.h).
+class TBitmapImage;
 
 // The largest picture a bitmap accepts: a header that claims more is refused
 // before anything is allocated for it.
@@ -31,8 +32,8 @@ public:
     int Height() const;
     bool Empty() const;
 
-    const QImage& Image() const { return *image_; }
+    const TBitmapImage& Image() const;
 
 private:
-    std::unique_ptr<QImage> image_;
+    std::unique_ptr<TBitmapImage> image_;
 };

@@ -1,6 +1,6 @@
 #include "classlib/Controls.h"
 
-#include "classlib/Application.h"
+#include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/HintManager.h"
@@ -27,17 +27,24 @@ constexpr std::array<std::pair<std::string_view, TAlign>, 6> AlignNames{{
 // The widget of a control, set up so that the hint manager sees the mouse
 // moving over it and can trace it back to the control.
 template <class Widget>
-std::unique_ptr<QWidget> MakeControlWidget()
+std::unique_ptr<TControlWidget> MakeControlWidget()
 {
     auto widget = std::make_unique<Widget>();
     widget->setMouseTracking(true);
     return widget;
 }
 
+// The control's widget as the Qt class it was made of.
+template <class QtWidget>
+QtWidget& QtWidgetOf(const TWinControl& Control)
+{
+    return static_cast<QtWidget&>(WidgetOf(Control));
+}
+
 // A push button that Return and the keypad's Enter press as Space does: down
 // on the key's press, clicked on its release. Qt leaves these keys to the
 // default button of a dialog, and a form is no dialog.
-class TButtonWidget : public QPushButton {
+class TButtonWidget : public TWidgetOf<QPushButton> {
 protected:
     bool event(QEvent* Event) override
     {
@@ -74,8 +81,6 @@ TAlign AlignFromValue(const TPropertyValue& Value)
 
 TControl::~TControl()
 {
-    if (Application)
-        Application->ControlDestroyed(*this);
     if (parent_)
         parent_->RemoveControl(*this);
 }
@@ -164,51 +169,59 @@ void TControl::Click()
     try {
         OnClick(this);
     } catch (const std::exception& error) {
-        Application->HandleException(error);
+        RunningApplication().HandleException(error);
     }
 }
 
-TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<QWidget> Widget)
+TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TControlWidget> Widget)
     : TControl(AOwner), widget_(std::move(Widget))
 {
-    LinkWidgetToControl(*widget_, *this);
+    widget_->SetControl(*this);
 }
 
 TWinControl::~TWinControl()
 {
-    // The owned components' widgets are children of this one: they must go
-    // before Qt would free them along with it.
     DestroyComponents();
+    // Children that another owner holds stay, without their parent: their
+    // widgets leave this one before Qt would free them along with it.
+    while (!controls_.empty())
+        controls_.back()->SetParent(nullptr);
+}
+
+HWND TWinControl::Handle() const
+{
+    return HandleOfWidget(widget_->Widget());
 }
 
 void TWinControl::SetParent(TWinControl* Parent)
 {
     TControl::SetParent(Parent);
-    widget_->setParent(Parent ? &Parent->Widget() : nullptr);
+    widget_->Widget().setParent(Parent ? &WidgetOf(*Parent) : nullptr);
     BoundsChanged();
     if (Parent)
-        widget_->show();
+        widget_->Widget().show();
 }
 
 TRect TWinControl::ScreenRect() const
 {
-    const QPoint origin = widget_->mapToGlobal(QPoint(0, 0));
-    return Bounds(origin.x(), origin.y(), widget_->width(), widget_->height());
+    const QWidget& widget = widget_->Widget();
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    return Bounds(origin.x(), origin.y(), widget.width(), widget.height());
 }
 
 int TWinControl::ClientWidth() const
 {
-    return widget_->width();
+    return widget_->Widget().width();
 }
 
 int TWinControl::ClientHeight() const
 {
-    return widget_->height();
+    return widget_->Widget().height();
 }
 
 TPoint TWinControl::ClientToScreen(TPoint Point) const
 {
-    const QPoint global = widget_->mapToGlobal(QPoint(Point.X, Point.Y));
+    const QPoint global = widget_->Widget().mapToGlobal(QPoint(Point.X, Point.Y));
     return {global.x(), global.y()};
 }
 
@@ -241,15 +254,16 @@ void TWinControl::SetColor(TColor Color)
 
 void TWinControl::HintChanged()
 {
-    widget_->setAccessibleDescription(ToQString(THintManager::ShortHint(Hint())));
+    widget_->Widget().setAccessibleDescription(ToQString(THintManager::ShortHint(Hint())));
 }
 
 void TWinControl::ColorChanged()
 {
-    QPalette palette = widget_->palette();
+    QWidget& widget = widget_->Widget();
+    QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, ToQColor(color_));
-    widget_->setPalette(palette);
-    widget_->setAutoFillBackground(true);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
 }
 
 bool TWinControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
@@ -263,7 +277,7 @@ bool TWinControl::ReadProperty(std::string_view Name, const TPropertyValue& Valu
 
 void TWinControl::BoundsChanged()
 {
-    widget_->setGeometry(ToQRect(BoundsRect()));
+    widget_->Widget().setGeometry(ToQRect(BoundsRect()));
     if (Align != alNone && Parent())
         Parent()->Realign();
 }
@@ -280,41 +294,41 @@ void TWinControl::RemoveControl(TControl& Control)
 
 REGISTER_COMPONENT_CLASS(TGroupBox)
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QGroupBox>()) {}
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TWidgetOf<QGroupBox>>()) {}
 
 void TGroupBox::CaptionChanged()
 {
-    static_cast<QGroupBox&>(Widget()).setTitle(ToQString(Caption()));
+    QtWidgetOf<QGroupBox>(*this).setTitle(ToQString(Caption()));
 }
 
 REGISTER_COMPONENT_CLASS(TButton)
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TButtonWidget>())
 {
-    QObject::connect(&static_cast<QPushButton&>(Widget()), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(&QtWidgetOf<QPushButton>(*this), &QPushButton::clicked, [this] { Click(); });
 }
 
 void TButton::CaptionChanged()
 {
-    static_cast<QPushButton&>(Widget()).setText(ToQString(Caption()));
+    QtWidgetOf<QPushButton>(*this).setText(ToQString(Caption()));
 }
 
 REGISTER_COMPONENT_CLASS(TCheckBox)
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QCheckBox>())
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TWidgetOf<QCheckBox>>())
 {
     // Qt toggles the box before it reports the click, so OnClick reads the new state.
-    QObject::connect(&static_cast<QCheckBox&>(Widget()), &QCheckBox::clicked, [this] { Click(); });
+    QObject::connect(&QtWidgetOf<QCheckBox>(*this), &QCheckBox::clicked, [this] { Click(); });
 }
 
 bool TCheckBox::Checked() const
 {
-    return static_cast<const QCheckBox&>(Widget()).isChecked();
+    return QtWidgetOf<QCheckBox>(*this).isChecked();
 }
 
 void TCheckBox::SetChecked(bool Value)
 {
-    static_cast<QCheckBox&>(Widget()).setChecked(Value);
+    QtWidgetOf<QCheckBox>(*this).setChecked(Value);
 }
 
 bool TCheckBox::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
@@ -328,14 +342,14 @@ bool TCheckBox::ReadProperty(std::string_view Name, const TPropertyValue& Value,
 
 void TCheckBox::CaptionChanged()
 {
-    static_cast<QCheckBox&>(Widget()).setText(ToQString(Caption()));
+    QtWidgetOf<QCheckBox>(*this).setText(ToQString(Caption()));
 }
 
 REGISTER_COMPONENT_CLASS(TPanel)
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QLabel>())
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TWidgetOf<QLabel>>())
 {
-    auto& label = static_cast<QLabel&>(Widget());
+    auto& label = QtWidgetOf<QLabel>(*this);
     label.setFrameStyle(QFrame::Panel | QFrame::Raised);
     label.setLineWidth(1);
     label.setAlignment(Qt::AlignCenter);
@@ -343,5 +357,5 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<QLabe
 
 void TPanel::CaptionChanged()
 {
-    static_cast<QLabel&>(Widget()).setText(ToQString(Caption()));
+    QtWidgetOf<QLabel>(*this).setText(ToQString(Caption()));
 }

@@ -4,12 +4,13 @@
 
 #include "classlib/Components.h"
 #include "classlib/Graphics.h"
+#include "classlib/WinApi.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class QWidget;
+class TControlWidget;
 class TWinControl;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -84,7 +85,11 @@ private:
     bool parentShowHint_ = true;
 };
 
-// A control with a Qt widget of its own, which it owns and frees.
+// A control with a Qt widget of its own, which it owns and frees. The
+// widget of a child control stands inside its parent's widget, but Qt never
+// frees it along with the parent's: a parent freed before its children
+// takes their widgets out of its own first, and they become windows of
+// their own, hidden, with no parent.
 class TWinControl : public TControl {
 public:
     ~TWinControl() override;
@@ -106,12 +111,13 @@ public:
     // A new colour repaints the control; the same colour again does nothing.
     void SetColor(TColor Color);
 
-    QWidget& Widget() const { return *widget_; }
+    // The native window, as the window-system calls take it.
+    HWND Handle() const;
 
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
 
 protected:
-    TWinControl(TComponent* AOwner, std::unique_ptr<QWidget> Widget);
+    TWinControl(TComponent* AOwner, std::unique_ptr<TControlWidget> Widget);
 
     void BoundsChanged() override;
     // Assistive technologies read the text a hint would show as the
@@ -124,7 +130,7 @@ private:
     void InsertControl(TControl& Control);
     void RemoveControl(TControl& Control);
 
-    std::unique_ptr<QWidget> widget_;
+    std::unique_ptr<TControlWidget> widget_;
     std::vector<TControl*> controls_;
     TColor color_ = clBtnFace;
     bool realigning_ = false;

@@ -1,6 +1,6 @@
 #include "classlib/Dialogs.h"
 
-#include "classlib/Application.h"
+#include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
@@ -20,9 +20,11 @@
 
 namespace {
 
+// Dialogs stand over the application's main window.
 QWidget* MainWindow()
 {
-    return Application && Application->MainForm() ? &Application->MainForm()->Widget() : nullptr;
+    const TForm* form = RunningApplication().MainForm();
+    return form ? &WidgetOf(*form) : nullptr;
 }
 
 void CentreOnScreen(QWidget& Dialog)
@@ -102,7 +104,7 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
 
 void ShowMessage(const std::string& Message)
 {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(Application ? Application->Title() : std::string()),
+    QMessageBox box(QMessageBox::NoIcon, ToQString(RunningApplication().Title()),
         ToQString(Message), QMessageBox::Ok, MainWindow());
     box.exec();
 }

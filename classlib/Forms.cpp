@@ -11,7 +11,7 @@
 #include <algorithm>
 
 // The form's top-level window; its client area is the whole widget.
-class TFormWidget : public QWidget {
+class TFormWidget : public TWidgetOf<QWidget> {
 public:
     explicit TFormWidget(TForm& Form) : form_(Form) { setMouseTracking(true); }
 
@@ -76,26 +76,17 @@ void TForm::Create()
 
 void TForm::Show()
 {
-    Widget().show();
-}
-
-void TForm::Close()
-{
-    Widget().close();
-}
-
-bool TForm::Visible() const
-{
-    return Widget().isVisible();
+    WidgetOf(*this).show();
 }
 
 void TForm::SetFont(const TFont& Font)
 {
     font_ = Font;
-    Widget().setFont(ToQFont(font_));
-    QPalette palette = Widget().palette();
+    QWidget& widget = WidgetOf(*this);
+    widget.setFont(ToQFont(font_));
+    QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, ToQColor(font_.Color));
-    Widget().setPalette(palette);
+    widget.setPalette(palette);
 }
 
 bool TForm::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
@@ -143,23 +134,25 @@ void TForm::ApplyTabOrder()
     CollectTabOrder(*this, order);
     QWidget* previous = nullptr;
     for (TWinControl* control : order) {
-        if (control->Widget().focusPolicy() == Qt::NoFocus)
+        QWidget& widget = WidgetOf(*control);
+        if (widget.focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
-            QWidget::setTabOrder(previous, &control->Widget());
-        previous = &control->Widget();
+            QWidget::setTabOrder(previous, &widget);
+        previous = &widget;
     }
 }
 
 void TForm::BoundsChanged()
 {
-    Widget().move(Left(), Top());
-    Widget().resize(std::max(0, Width() - DesignFrameWidth), std::max(0, Height() - DesignFrameHeight));
+    QWidget& widget = WidgetOf(*this);
+    widget.move(Left(), Top());
+    widget.resize(std::max(0, Width() - DesignFrameWidth), std::max(0, Height() - DesignFrameHeight));
 }
 
 void TForm::CaptionChanged()
 {
-    Widget().setWindowTitle(ToQString(Caption()));
+    WidgetOf(*this).setWindowTitle(ToQString(Caption()));
 }
 
 void TForm::WidgetResized(int ClientWidth, int ClientHeight)

@@ -19,8 +19,6 @@ public:
     void Create();
 
     void Show();
-    void Close();
-    bool Visible() const;
 
     TFont Font() const { return font_; }
     void SetFont(const TFont& Font);

@@ -73,7 +73,16 @@ void TFont::SetSize(int Points)
     Height = int(std::clamp(height, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-QPainter& TCanvas::PainterForDrawing() const
+TRect KeepInside(TRect Rect, const TRect& Area)
+{
+    const int width = Rect.Width();
+    const int height = Rect.Height();
+    const int left = std::max(Area.Left, std::min(Rect.Left, Area.Right - width));
+    const int top = std::max(Area.Top, std::min(Rect.Top, Area.Bottom - height));
+    return Bounds(left, top, width, height);
+}
+
+TPainter& TCanvas::PainterForDrawing() const
 {
     if (!painter_)
         throw Exception("Canvas does not allow drawing");
@@ -119,11 +128,6 @@ int TCanvas::TextHeight(const std::string& Text) const
     return QFontMetrics(ToQFont(Font)).size(Qt::TextSingleLine, ToQString(Text)).height();
 }
 
-int TCanvas::TextWidth(const std::string& Text) const
-{
-    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
-}
-
 TRect TCanvas::WrappedTextRect(int MaxWidth, const std::string& Text) const
 {
     const QFontMetrics metrics(ToQFont(Font));
@@ -139,7 +143,7 @@ void TCanvas::TextRect(const TRect& Rect, const std::string& Text)
     painter.drawText(ToQRect(Rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(Text));
 }
 
-void TCanvas::BeginPaint(QPainter& Painter)
+void TCanvas::BeginPaint(TPainter& Painter)
 {
     painter_ = &Painter;
 }

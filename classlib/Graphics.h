@@ -5,9 +5,10 @@
 #include <set>
 #include <string>
 
-class QPainter;
 class TBitmap;
 class TPropertyValue;
+// The painter a control lends its canvas for one paint (classlib/QtBridge.h).
+class TPainter;
 
 // A colour value: 0x00BBGGRR for an RGB colour, or 0x80000000 plus a system
 // colour index for a colour that is resolved from the palette when drawing.
@@ -52,7 +53,6 @@ struct TRect {
 
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
-    bool Contains(TPoint P) const { return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom; }
     TRect OffsetBy(TPoint Delta) const { return {Left + Delta.X, Top + Delta.Y, Right + Delta.X, Bottom + Delta.Y}; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
@@ -61,6 +61,12 @@ inline TRect Bounds(int Left, int Top, int Width, int Height)
 {
     return {Left, Top, Left + Width, Top + Height};
 }
+
+// Moves a rectangle into an area, keeping its size: first up and left from
+// the area's bottom and right edges, then down and right from its top and
+// left edges, so that a rectangle larger than the area starts at its
+// top-left corner.
+TRect KeepInside(TRect Rect, const TRect& Area);
 
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = std::set<TFontStyle>;
@@ -117,19 +123,17 @@ public:
     void TextOut(int X, int Y, const std::string& Text);
 
     int TextHeight(const std::string& Text) const;
-    int TextWidth(const std::string& Text) const;
     // The extent of the text word-wrapped within MaxWidth pixels.
     TRect WrappedTextRect(int MaxWidth, const std::string& Text) const;
     // Writes the text word-wrapped within the rectangle, in the font's colour.
     void TextRect(const TRect& Rect, const std::string& Text);
 
     // The control that owns the canvas lends it a painter for one paint.
-    void BeginPaint(QPainter& Painter);
+    void BeginPaint(TPainter& Painter);
     void EndPaint();
-    bool Painting() const { return painter_ != nullptr; }
 
 private:
-    QPainter& PainterForDrawing() const;
+    TPainter& PainterForDrawing() const;
 
-    QPainter* painter_ = nullptr;
+    TPainter* painter_ = nullptr;
 };

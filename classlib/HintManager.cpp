@@ -1,11 +1,11 @@
 #include "classlib/HintManager.h"
 
-#include "classlib/Application.h"
 #include "classlib/Controls.h"
+#include "classlib/HintClock.h"
 #include "classlib/Screen.h"
 
-THintManager::THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock)
-    : application_(Application), clock_(std::move(Clock))
+THintManager::THintManager(THintHost& Host, std::unique_ptr<THintClock> Clock)
+    : host_(Host), clock_(std::move(Clock))
 {
 }
 
@@ -26,8 +26,8 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
         return;
     afterModal_ = false;
     cursor_ = CursorPos;
-    TControl* target = application_.ShowHint ? HintControlFor(Control) : nullptr;
-    if (target == control_ && state_ != TState::Idle)
+    TControl* target = host_.HintsEnabled() ? HintControlFor(Control) : nullptr;
+    if (target == control_.Get() && state_ != TState::Idle)
         return;
     if (!target) {
         HideHint();
@@ -52,14 +52,14 @@ void THintManager::Dismiss()
 {
     if (state_ == TState::Pausing || state_ == TState::Showing) {
         HideHint();
-        Enter(TState::Spent, control_);
+        Enter(TState::Spent, control_.Get());
     }
 }
 
 void THintManager::ModalStarted()
 {
     HideHint();
-    Enter(TState::Blocked, control_);
+    Enter(TState::Blocked, control_.Get());
 }
 
 void THintManager::ModalEnded()
@@ -67,15 +67,13 @@ void THintManager::ModalEnded()
     if (state_ != TState::Blocked)
         return;
     afterModal_ = true;
-    Enter(TState::Spent, control_);
+    Enter(TState::Spent, control_.Get());
 }
 
-void THintManager::ControlDestroyed(const TControl& Control)
+void THintManager::ControlFreed()
 {
-    if (control_ == &Control) {
-        HideHint();
-        Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
-    }
+    HideHint();
+    Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
 }
 
 void THintManager::RecolorWindow(TColor Color)
@@ -88,7 +86,7 @@ void THintManager::SetClock(std::unique_ptr<THintClock> Clock)
 {
     clock_->Stop();
     clock_ = std::move(Clock);
-    Enter(state_, control_);
+    Enter(state_, control_.Get());
 }
 
 TControl* THintManager::HintControlFor(TControl* UnderMouse)
@@ -108,11 +106,11 @@ void THintManager::ClockElapsed()
 {
     switch (state_) {
     case TState::Pausing:
-        Enter(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_);
+        Enter(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_.Get());
         break;
     case TState::Showing:
         HideHint();
-        Enter(TState::Spent, control_);
+        Enter(TState::Spent, control_.Get());
         break;
     case TState::Idle:
     case TState::Spent:
@@ -127,7 +125,7 @@ bool THintManager::ShowHintOf(TControl& Control)
         THintInfo info = FreshHintInfo(Control);
         std::string text = info.HintStr;
         bool canShow = true;
-        application_.DoShowHint(text, canShow, info);
+        host_.DoShowHint(text, canShow, info);
         if (!canShow || text.empty()) {
             HideHint();
             return false;
@@ -143,7 +141,7 @@ bool THintManager::ShowHintOf(TControl& Control)
         return true;
     } catch (const std::exception& error) {
         HideHint();
-        application_.HandleException(error);
+        host_.HandleException(error);
         return false;
     }
 }
@@ -153,8 +151,8 @@ THintInfo THintManager::FreshHintInfo(TControl& Control) const
     THintInfo info;
     info.HintControl = &Control;
     info.HintWindowClass = HintWindowClass;
-    info.HintColor = application_.HintColor();
-    info.HideTimeout = application_.HintHidePause();
+    info.HintColor = host_.HintColor();
+    info.HideTimeout = host_.HintHidePause();
     info.ReshowTimeout = 0;
     info.CursorPos = cursor_;
     info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
@@ -167,8 +165,10 @@ THintInfo THintManager::FreshHintInfo(TControl& Control) const
 THintWindow& THintManager::WindowOfClass(const THintWindowClass& Class)
 {
     if (!window_ || !Class.IsClassOf(*window_)) {
-        window_.reset();
-        window_ = Class.Create(&application_);
+        TComponent& owner = host_.HintWindowOwner();
+        if (window_)
+            owner.FreeComponent(*window_);
+        window_ = &owner.InsertComponent(Class.Create(&owner));
     }
     return *window_;
 }
@@ -202,7 +202,7 @@ void THintManager::Enter(TState State, TControl* Control)
     control_ = Control;
     switch (state_) {
     case TState::Pausing:
-        clock_->Start(application_.HintPause(), [this] { ClockElapsed(); });
+        clock_->Start(host_.HintPause(), [this] { ClockElapsed(); });
         PrepareWindow();
         break;
     case TState::Showing:

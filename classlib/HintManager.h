@@ -31,21 +31,43 @@
 #pragma once
 
 #include "classlib/Graphics.h"
-#include "classlib/HintClock.h"
 #include "classlib/HintInfo.h"
 #include "classlib/HintWindow.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
-class TApplication;
+class TComponent;
 class TControl;
+// The hint manager's timer (classlib/HintClock.h).
+class THintClock;
+
+// What the hint manager needs of the application it serves: its hint
+// settings, its show-hint event, the owner of the hint windows and where an
+// error in showing a hint goes.
+class THintHost {
+public:
+    virtual int HintPause() const = 0;
+    virtual int HintHidePause() const = 0;
+    virtual TColor HintColor() const = 0;
+    // The application's switch for all hints.
+    virtual bool HintsEnabled() const = 0;
+    // Raises the show-hint event.
+    virtual void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) = 0;
+    // Owns and frees the hint windows that the hint manager makes.
+    virtual TComponent& HintWindowOwner() = 0;
+    virtual void HandleException(const std::exception& E) = 0;
+
+protected:
+    ~THintHost() = default;
+};
 
 class THintManager {
 public:
     enum class TState { Idle, Pausing, Showing, Spent, Blocked };
 
-    THintManager(TApplication& Application, std::unique_ptr<THintClock> Clock);
+    THintManager(THintHost& Host, std::unique_ptr<THintClock> Clock);
     ~THintManager();
     THintManager(const THintManager&) = delete;
     THintManager& operator=(const THintManager&) = delete;
@@ -60,17 +82,16 @@ public:
     // A modal window opened, and the last of them closed.
     void ModalStarted();
     void ModalEnded();
-    // A control is going away: the manager must not keep it.
-    void ControlDestroyed(const TControl& Control);
 
     // Gives an existing hint window its new colour at once.
     void RecolorWindow(TColor Color);
     void SetClock(std::unique_ptr<THintClock> Clock);
 
     TState State() const { return state_; }
-    TControl* HintControl() const { return control_; }
-    // The hint window, once one has been created; it outlives single hints.
-    THintWindow* Window() const { return window_.get(); }
+    TControl* HintControl() const { return control_.Get(); }
+    // The hint window, once one has been created; it outlives single hints,
+    // and its owner frees it.
+    THintWindow* Window() const { return window_.Get(); }
 
     // How far below the cursor's hot spot a hint starts: the cursor's height.
     static constexpr int CursorHeightMargin = 20;
@@ -83,7 +104,8 @@ public:
 
 private:
     void ClockElapsed();
-    void StartPause(TControl* Control);
+    // The hint control is being freed.
+    void ControlFreed();
     // Prepares, offers to the show-hint event and shows the control's hint;
     // false when the hint turned out to have nothing to show.
     bool ShowHintOf(TControl& Control);
@@ -94,11 +116,11 @@ private:
     void HideHint();
     void Enter(TState State, TControl* Control);
 
-    TApplication& application_;
+    THintHost& host_;
     std::unique_ptr<THintClock> clock_;
-    std::unique_ptr<THintWindow> window_;
+    TComponentRef<THintWindow> window_;
     TState state_ = TState::Idle;
-    TControl* control_ = nullptr;
+    TComponentRef<TControl> control_{[this] { ControlFreed(); }};
     TPoint cursor_;
     // A modal window has closed and the mouse has not moved since.
     bool afterModal_ = false;

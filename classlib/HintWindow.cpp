@@ -1,6 +1,6 @@
 #include "classlib/HintWindow.h"
 
-#include "classlib/Application.h"
+#include "classlib/ApplicationServices.h"
 #include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
 
@@ -17,11 +17,11 @@
 // The native window of a hint: a tool tip window, which X11 maps without the
 // window manager (override-redirect), on top, never focused, and with an
 // empty input shape so that the mouse reaches the window beneath.
-class THintWidget : public QWidget {
+class THintWidget : public TWidgetOf<QWidget> {
 public:
     explicit THintWidget(THintWindow& Window)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                      | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+        : TWidgetOf<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                 | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
           window_(Window)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -46,7 +46,7 @@ protected:
     }
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
+        TPainter painter(this);
         window_.PaintWindow(painter);
     }
     // The window system has the last word on where the window is.
@@ -130,44 +130,37 @@ void THintWindow::ActivateHint(TRect Rect, const std::string& AHint)
 {
     SetCaption(AHint);
     // Keep the hint on the monitor it starts on.
-    const TRect monitor = Screen->MonitorRectAt({Rect.Left, Rect.Top});
-    const int width = Rect.Width();
-    const int height = Rect.Height();
-    Rect.Left = std::max(monitor.Left, std::min(Rect.Left, monitor.Right - width));
-    Rect.Top = std::max(monitor.Top, std::min(Rect.Top, monitor.Bottom - height));
-    SetBounds(Rect.Left, Rect.Top, width, height);
-    SetWindowPos(Handle(), HWND_TOPMOST, Rect.Left, Rect.Top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    const TRect placed = KeepInside(Rect, Screen->MonitorRectAt({Rect.Left, Rect.Top}));
+    SetBoundsRect(placed);
+    SetWindowPos(Handle(), HWND_TOPMOST, placed.Left, placed.Top, placed.Width(), placed.Height(),
+        SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Invalidate();
 }
 
 void THintWindow::ReleaseHandle()
 {
-    Widget().hide();
+    WidgetOf(*this).hide();
 }
 
 void THintWindow::CreateHandle()
 {
-    if (Widget().testAttribute(Qt::WA_WState_Created))
+    QWidget& widget = WidgetOf(*this);
+    if (widget.testAttribute(Qt::WA_WState_Created))
         return;
-    Widget().ensurePolished();
-    Widget().winId();
+    widget.ensurePolished();
+    widget.winId();
     // Measuring once loads the canvas font, which the first hint would otherwise wait for.
     canvas_.TextHeight(Caption());
 }
 
 bool THintWindow::Visible() const
 {
-    return Widget().isVisible();
-}
-
-HWND THintWindow::Handle() const
-{
-    return HandleOfWidget(Widget());
+    return WidgetOf(*this).isVisible();
 }
 
 void THintWindow::Invalidate()
 {
-    Widget().update();
+    WidgetOf(*this).update();
 }
 
 int THintWindow::ClientWidth() const
@@ -180,9 +173,9 @@ int THintWindow::ClientHeight() const
     return std::max(0, Height() - 2 * BorderWidth);
 }
 
-void THintWindow::PaintWindow(QPainter& Painter)
+void THintWindow::PaintWindow(TPainter& Painter)
 {
-    const QRect whole = Widget().rect();
+    const QRect whole = WidgetOf(*this).rect();
     Painter.fillRect(whole, ToQColor(Color()));
     const qreal ratio = Painter.device()->devicePixelRatioF();
     const QSize device = DeviceSize(whole.size(), ratio);
@@ -200,7 +193,7 @@ void THintWindow::PaintWindow(QPainter& Painter)
     } catch (const std::exception& error) {
         // A message box opened from inside a paint would paint again beneath
         // itself; the error is reported once the paint has ended.
-        Application->HandleExceptionLater(error);
+        RunningApplication().HandleExceptionLater(error);
     }
     canvas_.EndPaint();
 }
@@ -212,7 +205,7 @@ void THintWindow::Paint()
 
 void THintWindow::CaptionChanged()
 {
-    Widget().setAccessibleName(ToQString(Caption()));
+    WidgetOf(*this).setAccessibleName(ToQString(Caption()));
 }
 
 void THintWindow::ColorChanged()

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-class QPainter;
+class TPainter;
 
 class THintWindow : public TWinControl {
 public:
@@ -37,7 +37,6 @@ public:
     void CreateHandle();
 
     bool Visible() const;
-    HWND Handle() const;
     void Invalidate();
 
     // The client area lies inside a frame one logical pixel wide; on a
@@ -46,8 +45,9 @@ public:
     int ClientWidth() const override;
     int ClientHeight() const override;
 
-    // Paints the frame and the background, then the client area through Paint.
-    void PaintWindow(QPainter& Painter);
+    // Paints the frame and the background, then the client area through
+    // Paint, with the painter the window system lends for one paint.
+    void PaintWindow(TPainter& Painter);
 
 protected:
     // Draws the client area, whose top-left corner is 0, 0 on the canvas.

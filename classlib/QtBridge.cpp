@@ -1,5 +1,7 @@
 #include "classlib/QtBridge.h"
 
+#include "classlib/Controls.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -10,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-constexpr const char* ControlProperty = "vclControl";
 
 QPalette::ColorRole RoleOfSystemColor(unsigned Index)
 {
@@ -96,20 +96,18 @@ TRect FromQRect(const QRect& Rect)
     return Bounds(Rect.x(), Rect.y(), Rect.width(), Rect.height());
 }
 
-void LinkWidgetToControl(QWidget& Widget, TWinControl& Control)
+QWidget& WidgetOf(const TWinControl& Control)
 {
-    Widget.setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(&Control)));
+    return *WidgetOfHandle(Control.Handle());
 }
 
 TWinControl* ControlOfWidget(QWidget* Widget)
 {
     // The search stays inside the widget's window: a dialog parented to a
     // form is not part of the form's controls.
-    for (; Widget; Widget = Widget->isWindow() ? nullptr : Widget->parentWidget()) {
-        const QVariant link = Widget->property(ControlProperty);
-        if (link.isValid())
-            return static_cast<TWinControl*>(link.value<void*>());
-    }
+    for (; Widget; Widget = Widget->isWindow() ? nullptr : Widget->parentWidget())
+        if (const auto* owned = dynamic_cast<const TControlWidget*>(Widget))
+            return owned->Control();
     return nullptr;
 }
 

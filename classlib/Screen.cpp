@@ -21,12 +21,6 @@ int TScreen::Width() const
     return primary ? primary->geometry().width() : 0;
 }
 
-int TScreen::Height() const
-{
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().height() : 0;
-}
-
 TRect TScreen::MonitorRectAt(TPoint Point) const
 {
     const QScreen* screen = QGuiApplication::screenAt(QPoint(Point.X, Point.Y));

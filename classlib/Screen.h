@@ -9,13 +9,8 @@ public:
     // above 0, 0 when a monitor stands there.
     static TRect VirtualDesktop();
 
-    int DesktopLeft() const { return VirtualDesktop().Left; }
-    int DesktopTop() const { return VirtualDesktop().Top; }
-    int DesktopWidth() const { return VirtualDesktop().Width(); }
-    int DesktopHeight() const { return VirtualDesktop().Height(); }
-    // The primary monitor's size.
+    // The primary monitor's width.
     int Width() const;
-    int Height() const;
     // The monitor that holds the point, or the primary one.
     TRect MonitorRectAt(TPoint Point) const;
 };

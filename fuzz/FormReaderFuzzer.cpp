@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    TFormTessivo form(Application);
+    TFormTessivo form(nullptr);
     try {
         TFormReader::ReadForm(form, std::string_view(reinterpret_cast<const char*>(Data), Size));
     } catch (const EFormReadError&) {

@@ -14,14 +14,14 @@
 
 void Click(TWinControl& Control)
 {
-    static_cast<QAbstractButton&>(Control.Widget()).click();
+    static_cast<QAbstractButton&>(WidgetOf(Control)).click();
 }
 
 void ResetApplicationHintSettings()
 {
-    Application->SetHintColor(clInfoBk);
-    Application->SetHintHidePause(2500);
-    Application->SetHintPause(500);
+    Application->SetHintColor(DefaultHintColor);
+    Application->SetHintHidePause(DefaultHintHidePause);
+    Application->SetHintPause(DefaultHintPause);
     HintWindowClass = ClassRef<THintWindow>();
     Application->OnException = nullptr;
 }
@@ -33,7 +33,7 @@ void FormFixture::SetUp()
     clock_ = clock.get();
     Application->HintManager().MouseLeft();
     Application->HintManager().SetClock(std::move(clock));
-    form_ = std::make_unique<TFormTessivo>(Application);
+    form_ = std::make_unique<TFormTessivo>(nullptr);
     form_->Create();
     form_->Show();
 }
@@ -52,8 +52,8 @@ void FormFixture::PointAt(TWinControl& Control)
 
 void FormFixture::PointAt(TWinControl& Control, TPoint Offset)
 {
-    const QPoint global = Control.Widget().mapToGlobal(QPoint(Offset.X, Offset.Y));
-    QWidget* window = Control.Widget().window();
+    const QPoint global = WidgetOf(Control).mapToGlobal(QPoint(Offset.X, Offset.Y));
+    QWidget* window = WidgetOf(Control).window();
     QWidget* target = window->childAt(window->mapFromGlobal(global));
     if (!target)
         target = window;

@@ -6,6 +6,7 @@
 
 #include "classlib/HintClock.h"
 #include "classlib/HintManager.h"
+#include "classlib/QtBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
 // A click on a button or check box, as the mouse would make it.
 void Click(TWinControl& Control);
 
-// Sets the application's hint settings back to the platform's defaults.
+// Sets the application's hint settings back to those it starts with.
 void ResetApplicationHintSettings();
 
 class QWidget;

@@ -28,7 +28,7 @@ QAccessibleInterface& AccessibleOf(QWidget& Widget)
 
 std::string DescriptionOf(TWinControl& Control)
 {
-    return AccessibleOf(Control.Widget()).text(QAccessible::Description).toStdString();
+    return AccessibleOf(WidgetOf(Control)).text(QAccessible::Description).toStdString();
 }
 
 class Accessibility : public FormFixture {};
@@ -100,7 +100,7 @@ TEST_F(Accessibility, AShownHintIsAToolTipNamedByItsTextAndHiddenAfterwards)
         RestOn(*Form().ButtonChangeEventHintColor);
         THintWindow* hint = ShownHint();
         ASSERT_NE(hint, nullptr);
-        QAccessibleInterface& accessible = AccessibleOf(hint->Widget());
+        QAccessibleInterface& accessible = AccessibleOf(WidgetOf(*hint));
         EXPECT_EQ(accessible.role(), QAccessible::ToolTip);
         EXPECT_EQ(accessible.text(QAccessible::Name).toStdString(), "Cambia il colore dei tooltip di evento");
         EXPECT_FALSE(accessible.state().invisible);
@@ -125,10 +125,10 @@ void PressKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers)
 void Focus(TWinControl& Control)
 {
     // The window system activates a window through an event of its own.
-    Control.Widget().activateWindow();
+    WidgetOf(Control).activateWindow();
     QCoreApplication::processEvents();
-    Control.Widget().setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), &Control.Widget());
+    WidgetOf(Control).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &WidgetOf(Control));
 }
 
 TEST_F(Accessibility, ReturnEnterAndSpaceClickTheFocusedButtonOtherKeysDoNot)
@@ -167,11 +167,11 @@ TEST_F(Accessibility, ReturnClicksOnItsReleaseAsSpaceDoes)
     int clicks = 0;
     button.OnClick = [&](TObject*) { ++clicks; };
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(&button.Widget(), &press);
-    EXPECT_TRUE(static_cast<QPushButton&>(button.Widget()).isDown());
+    QApplication::sendEvent(&WidgetOf(button), &press);
+    EXPECT_TRUE(static_cast<QPushButton&>(WidgetOf(button)).isDown());
     EXPECT_EQ(clicks, 0) << "pressed down, not yet clicked";
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(&button.Widget(), &release);
+    QApplication::sendEvent(&WidgetOf(button), &release);
     EXPECT_EQ(clicks, 1);
 }
 

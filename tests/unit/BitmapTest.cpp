@@ -3,6 +3,7 @@
 #include "support/BitmapFiles.h"
 
 #include "classlib/Bitmap.h"
+#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QColor>

@@ -38,7 +38,7 @@ TEST_F(ControlLookup, FindsTheInnermostControlAtAWindowPosition)
     };
     for (const PlaceInWindow& place : places) {
         SCOPED_TRACE(place.What);
-        EXPECT_EQ(ControlAtWindowPosition(Form().Widget(), place.Position), place.Expected(Form()));
+        EXPECT_EQ(ControlAtWindowPosition(WidgetOf(Form()), place.Position), place.Expected(Form()));
     }
 }
 
@@ -47,9 +47,9 @@ TEST_F(ControlLookup, TheHintFollowsTheLocalPositionAndIsPlacedAtTheGlobalOne)
     // Across monitors of different scales the global position Qt reports
     // maps back to another place in the window: here, to an empty part of
     // the left group box, whose hint is another.
-    QWidget& button = Form().ButtonChangeApplicationHintColor->Widget();
+    QWidget& button = WidgetOf(*Form().ButtonChangeApplicationHintColor);
     const QPoint local(20, 10);
-    const QPoint global = Form().GroupBoxApplicationHint->Widget().mapToGlobal(QPoint(80, 115));
+    const QPoint global = WidgetOf(*Form().GroupBoxApplicationHint).mapToGlobal(QPoint(80, 115));
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&button, &move);
     Clock().Advance(Application->HintPause());

@@ -143,7 +143,7 @@ TEST_F(FormTessivoLayout, TheIconIsTheApplicationsAndTheWindows)
 {
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
-    EXPECT_FALSE(Form().Widget().windowIcon().isNull());
+    EXPECT_FALSE(WidgetOf(Form()).windowIcon().isNull());
 }
 
 TEST_F(FormTessivoLayout, TabKeyVisitsControlsInTabOrder)
@@ -156,7 +156,7 @@ TEST_F(FormTessivoLayout, TabKeyVisitsControlsInTabOrder)
     };
     for (std::size_t index = 0; index + 1 < expected.size(); ++index) {
         SCOPED_TRACE(expected[index]->Name());
-        EXPECT_EQ(NextTabStop(expected[index]->Widget()), &expected[index + 1]->Widget());
+        EXPECT_EQ(NextTabStop(WidgetOf(*expected[index])), &WidgetOf(*expected[index + 1]));
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(FormTessivoLayout, WideningKeepsGroupBoxesLeftAndFullHeight)
     for (const int clientWidth : {489, 700, 1000}) {
         for (const int clientHeight : {161, 300}) {
             SCOPED_TRACE(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
-            Form().Widget().resize(clientWidth, clientHeight);
+            WidgetOf(Form()).resize(clientWidth, clientHeight);
             EXPECT_EQ(Form().GroupBoxApplicationHint->BoundsRect(), Bounds(0, 0, 169, clientHeight));
             EXPECT_EQ(Form().GroupBoxEventsHint->BoundsRect(), Bounds(169, 0, 320, clientHeight));
             EXPECT_EQ(Form().Width(), clientWidth + TForm::DesignFrameWidth);

@@ -31,7 +31,7 @@ struct PlacementCase {
     TRect Placed;
 };
 
-TEST(KeepOnDesktop, MovesTheRectangleOntoTheDesktopInItsOrder)
+TEST(KeepInside, MovesTheRectangleOntoTheDesktopInItsOrder)
 {
     const TRect screen = Bounds(0, 0, 1280, 800);
     const TRect twoMonitors = Bounds(-1280, -200, 3200, 1280); // A monitor left of and above the primary one.
@@ -50,7 +50,7 @@ TEST(KeepOnDesktop, MovesTheRectangleOntoTheDesktopInItsOrder)
     };
     for (const PlacementCase& placement : cases) {
         SCOPED_TRACE(placement.What);
-        EXPECT_EQ(KeepOnDesktop(placement.Rect, placement.Desktop), placement.Placed);
+        EXPECT_EQ(KeepInside(placement.Rect, placement.Desktop), placement.Placed);
     }
 }
 
@@ -64,7 +64,7 @@ protected:
         picturePath_ = ExtractFilePath(Application->ExeName()) + "hint.bmp";
         std::ifstream original(picturePath_, std::ios::binary);
         originalPicture_.assign(std::istreambuf_iterator<char>(original), {});
-        window_ = std::make_unique<TGraphicHintWindow>(Application);
+        window_ = std::make_unique<TGraphicHintWindow>(nullptr);
         Application->OnException = [this](TObject*, const std::exception& E) { errors_.push_back(E.what()); };
     }
     void TearDown() override
@@ -80,7 +80,7 @@ protected:
     // Paints the window and returns its client area as painted.
     QImage PaintClient()
     {
-        const QImage whole = window_->Widget().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = WidgetOf(*window_).grab().toImage().convertToFormat(QImage::Format_RGB32);
         return whole.copy(1, 1, whole.width() - 2, whole.height() - 2);
     }
     void DeliverQueuedEvents() { QCoreApplication::processEvents(); }
@@ -117,7 +117,7 @@ DarkExtent TextExtent(const QImage& Client)
 
 TEST_F(GraphicHint, ConstructionSetsBoldBlackArialAtTheHintFontsSize)
 {
-    const THintWindow standard(Application);
+    const THintWindow standard(nullptr);
     TGraphicHintWindow& graphic = *window_;
     EXPECT_EQ(graphic.Canvas().Font.Name, "Arial");
     EXPECT_TRUE(graphic.Canvas().Font.Style.contains(fsBold));
@@ -143,10 +143,10 @@ TEST_F(GraphicHint, ActivationGrowsPlacesAndShowsWithoutActivating)
         SCOPED_TRACE(hint.What);
         window_->ActivateHint(hint.Given, "Suggerimento");
         EXPECT_EQ(window_->Caption(), "Suggerimento");
-        EXPECT_EQ(window_->Widget().geometry(), QRect(hint.Shown.Left, hint.Shown.Top, hint.Shown.Width(), hint.Shown.Height()));
+        EXPECT_EQ(WidgetOf(*window_).geometry(), QRect(hint.Shown.Left, hint.Shown.Top, hint.Shown.Width(), hint.Shown.Height()));
         EXPECT_EQ(window_->BoundsRect(), hint.Shown);
         EXPECT_TRUE(window_->Visible());
-        EXPECT_FALSE(window_->Widget().isActiveWindow());
+        EXPECT_FALSE(WidgetOf(*window_).isActiveWindow());
     }
 }
 

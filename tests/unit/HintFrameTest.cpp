@@ -32,11 +32,11 @@ const QColor White(255, 255, 255);
 // of the window's size in device pixels, which the window system rounds.
 QImage PaintAtRatio(THintWindow& Window, qreal Ratio)
 {
-    const QSize logical = Window.Widget().size();
+    const QSize logical = WidgetOf(Window).size();
     QImage image(qRound(logical.width() * Ratio), qRound(logical.height() * Ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(Ratio);
     image.fill(Unpainted);
-    QPainter painter(&image);
+    TPainter painter(&image);
     Window.PaintWindow(painter);
     return image;
 }
@@ -51,7 +51,7 @@ protected:
 
 TEST_P(HintFrame, StandardFrameIsLightTopLeftDarkBottomRightUpToTheEdges)
 {
-    THintWindow window(Application);
+    THintWindow window(nullptr);
     window.ActivateHint(Bounds(10, 10, 61, 21), "Prova");
     window.SetColor(clBlue);
     const QImage image = PaintAtRatio(window, GetParam());
@@ -83,7 +83,7 @@ protected:
 TEST_P(GraphicStrip, OutlineIsALogicalPixelWideAndTouchesTheFrame)
 {
     const int ratio = GetParam();
-    TGraphicHintWindow window(Application);
+    TGraphicHintWindow window(nullptr);
     window.ActivateHint(Bounds(10, 10, 100, 16), "Prova");
     window.SetColor(clWhite);
     const QImage image = PaintAtRatio(window, ratio);

@@ -48,7 +48,7 @@ TEST_F(HintManagerTest, ThePauseIsSpentMakingTheWindowNotShowingIt)
     PointAt(*Form().ButtonChangeApplicationHintColor);
     ASSERT_NE(Hints().Window(), nullptr);
     EXPECT_FALSE(Hints().Window()->Visible());
-    EXPECT_TRUE(Hints().Window()->Widget().testAttribute(Qt::WA_WState_Created)) << "the native window exists";
+    EXPECT_TRUE(WidgetOf(*Hints().Window()).testAttribute(Qt::WA_WState_Created)) << "the native window exists";
 }
 
 TEST_F(HintManagerTest, ThePauseMakesTheWindowOfTheClassTheHintWillLikelyNeed)
@@ -69,7 +69,7 @@ TEST_F(HintManagerTest, ThePauseMakesTheWindowOfTheClassTheHintWillLikelyNeed)
 
 TEST_F(HintManagerTest, ThePointerArrivingWithoutAMoveStartsThePauseToo)
 {
-    QWidget& button = Form().ButtonChangeApplicationHintColor->Widget();
+    QWidget& button = WidgetOf(*Form().ButtonChangeApplicationHintColor);
     const QPointF local(10, 10);
     QEnterEvent enter(local, local, button.mapToGlobal(local));
     QApplication::sendEvent(&button, &enter);
@@ -195,7 +195,7 @@ TEST_F(HintManagerTest, WindowIsMeasuredPlacedColouredAndActivated)
     const TRect measure = window->CalcHintRect(Screen->Width(), text, nullptr);
     const TPoint cursor = Form().ButtonChangeApplicationHintTimeOut->ClientToScreen({20, 10});
     EXPECT_EQ(window->BoundsRect(), measure.OffsetBy({cursor.X, cursor.Y + THintManager::CursorHeightMargin}));
-    EXPECT_EQ(window->Widget().geometry(), QRect(cursor.X, cursor.Y + 20, measure.Width(), measure.Height()));
+    EXPECT_EQ(WidgetOf(*window).geometry(), QRect(cursor.X, cursor.Y + 20, measure.Width(), measure.Height()));
     EXPECT_EQ(window->Color(), clSilver);
     EXPECT_EQ(window->Caption(), text);
 }
@@ -290,7 +290,7 @@ TEST_F(HintManagerTest, EveryReasonToHideAHint)
         Hints().MouseLeft();
         RestOn(*Form().ButtonChangeApplicationHintColor);
         ASSERT_NE(ShownHint(), nullptr);
-        reason.Send(Form().Widget(), Form().ButtonChangeApplicationHintColor->Widget());
+        reason.Send(WidgetOf(Form()), WidgetOf(*Form().ButtonChangeApplicationHintColor));
         EXPECT_EQ(ShownHint(), nullptr);
         EXPECT_EQ(Hints().State(), reason.After);
         Clock().Advance(5000);
@@ -303,7 +303,7 @@ TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
     PointAt(*Form().ButtonChangeApplicationHintColor);
     Clock().Advance(200);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&Form().Widget(), &key);
+    QApplication::sendEvent(&WidgetOf(Form()), &key);
     Clock().Advance(1000);
     EXPECT_EQ(ShownHint(), nullptr);
 }
@@ -320,7 +320,7 @@ TEST_F(HintManagerTest, HintWindowNeverTakesFocusOrTheMouse)
 {
     RestOn(*Form().ButtonChangeApplicationHintColor);
     ASSERT_NE(ShownHint(), nullptr);
-    const QWidget& widget = ShownHint()->Widget();
+    const QWidget& widget = WidgetOf(*ShownHint());
     EXPECT_TRUE(widget.isWindow());
     EXPECT_EQ(widget.windowType(), Qt::ToolTip);
     EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

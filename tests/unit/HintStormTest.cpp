@@ -93,19 +93,19 @@ TEST_F(HintStorm, HundredThousandInputsWithSettingsAndPictureChanging)
         TWinControl& control = *controls[std::size_t(pick(int(controls.size())))];
         switch (pick(20)) {
         case 0: {
-            QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), control.Widget().mapToGlobal(QPointF(1, 1)),
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), WidgetOf(control).mapToGlobal(QPointF(1, 1)),
                 Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-            QApplication::sendEvent(&control.Widget(), &press);
+            QApplication::sendEvent(&WidgetOf(control), &press);
             break;
         }
         case 1: {
             QKeyEvent key(QEvent::KeyPress, pick(2) ? Qt::Key_Escape : Qt::Key_Z, Qt::NoModifier);
-            QApplication::sendEvent(&control.Widget(), &key);
+            QApplication::sendEvent(&WidgetOf(control), &key);
             break;
         }
         case 2: {
             QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(&Form().Widget(), &leave);
+            QApplication::sendEvent(&WidgetOf(Form()), &leave);
             EXPECT_EQ(ShownHint(), nullptr) << "a hint stayed after the mouse left";
             break;
         }
@@ -141,7 +141,7 @@ TEST_F(HintStorm, HundredThousandInputsWithSettingsAndPictureChanging)
         }
     }
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&Form().Widget(), &leave);
+    QApplication::sendEvent(&WidgetOf(Form()), &leave);
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_GT(shownGraphic, 0) << "the storm showed graphic hints";

@@ -28,7 +28,7 @@ protected:
     // covered it goes: the pointer enters it again.
     void PointerEntersAgain(TWinControl& Control)
     {
-        QWidget& widget = Control.Widget();
+        QWidget& widget = WidgetOf(Control);
         const QPointF local(widget.width() / 2, widget.height() / 2);
         QEnterEvent enter(local, local, widget.mapToGlobal(local));
         QApplication::sendEvent(&widget, &enter);
@@ -55,14 +55,14 @@ TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
 
-    QDialog dialog(&Form().Widget());
+    QDialog dialog(&WidgetOf(Form()));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Blocked);
     // The dialog covers the window: the pointer leaves it and moves over the dialog.
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&Form().Widget(), &leave);
+    QApplication::sendEvent(&WidgetOf(Form()), &leave);
     EXPECT_EQ(Hints().State(), TState::Blocked);
     dialog.hide();
     EXPECT_EQ(Hints().State(), TState::Spent);
@@ -103,9 +103,9 @@ TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 {
     TButton& colour = *Form().ButtonChangeApplicationHintColor;
     RestOn(colour);
-    QDialog dialog(&Form().Widget());
+    QDialog dialog(&WidgetOf(Form()));
     dialog.setWindowModality(Qt::ApplicationModal);
-    LeaveBeforeBlock x11Order(Form().Widget());
+    LeaveBeforeBlock x11Order(WidgetOf(Form()));
     dialog.installEventFilter(&x11Order);
     dialog.show();
     EXPECT_EQ(Hints().State(), TState::Blocked);
@@ -118,12 +118,12 @@ TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
 {
     RestOn(*Form().ButtonChangeApplicationHintColor);
-    QDialog dialog(&Form().Widget());
+    QDialog dialog(&WidgetOf(Form()));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     // The pointer goes to the dialog's button, which stands over another control.
     TButton& reset = *Form().ButtonResetApplicationHint;
-    const QPoint overReset = reset.Widget().mapToGlobal(QPoint(reset.Width() / 2, reset.Height() / 2));
+    const QPoint overReset = WidgetOf(reset).mapToGlobal(QPoint(reset.Width() / 2, reset.Height() / 2));
     QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(overReset), overReset, Qt::NoButton, Qt::NoButton,
         Qt::NoModifier);
     QApplication::sendEvent(&dialog, &move);
@@ -140,7 +140,7 @@ TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
 TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
 {
     RestOn(*Form().ButtonChangeApplicationHintColor);
-    QDialog outer(&Form().Widget());
+    QDialog outer(&WidgetOf(Form()));
     outer.setWindowModality(Qt::ApplicationModal);
     outer.show();
     {
@@ -198,7 +198,7 @@ TEST_F(ModalDismissal, AnErrorBoxAboutAHintDoesNotBringItBack)
     const auto message = AnswerMessageBox();
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
-    ShownHint()->Widget().grab(); // The paint that fails.
+    WidgetOf(*ShownHint()).grab(); // The paint that fails.
     QCoreApplication::processEvents(); // Its report, in a box answered from within.
     EXPECT_EQ(*message, "Cannot open file " + picture.Path() + ".");
 
@@ -211,7 +211,7 @@ TEST_F(ModalDismissal, AnErrorBoxAboutAHintDoesNotBringItBack)
     PointAt(*Form().GroupBoxApplicationHint, {80, 115});
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
-    ShownHint()->Widget().grab();
+    WidgetOf(*ShownHint()).grab();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes, 1) << "one box for the next failure, once the pointer has left and come back";
     // The picture is still missing: no report may reach the tests after this one.
