@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -26,13 +27,24 @@ void ResetApplicationHintSettings()
     Application->OnException = nullptr;
 }
 
-void FormFixture::SetUp()
+void HintFixture::SetUp()
 {
     ResetApplicationHintSettings();
     auto clock = std::make_unique<TManualClock>();
     clock_ = clock.get();
     Application->HintManager().MouseLeft();
     Application->HintManager().SetClock(std::move(clock));
+}
+
+void HintFixture::TearDown()
+{
+    Application->HintManager().MouseLeft();
+    ResetApplicationHintSettings();
+}
+
+void FormFixture::SetUp()
+{
+    HintFixture::SetUp();
     form_ = std::make_unique<TFormTessivo>(Application);
     form_->Create();
     form_->Show();
@@ -42,15 +54,15 @@ void FormFixture::TearDown()
 {
     Application->HintManager().MouseLeft();
     form_.reset();
-    ResetApplicationHintSettings();
+    HintFixture::TearDown();
 }
 
-void FormFixture::PointAt(TWinControl& Control)
+void HintFixture::PointAt(TWinControl& Control)
 {
     PointAt(Control, {Control.Width() / 2, Control.Height() / 2});
 }
 
-void FormFixture::PointAt(TWinControl& Control, TPoint Offset)
+void HintFixture::PointAt(TWinControl& Control, TPoint Offset)
 {
     const QPoint global = Control.Widget().mapToGlobal(QPoint(Offset.X, Offset.Y));
     QWidget* window = Control.Widget().window();
@@ -61,16 +73,38 @@ void FormFixture::PointAt(TWinControl& Control, TPoint Offset)
     QApplication::sendEvent(target, &move);
 }
 
-void FormFixture::RestOn(TWinControl& Control)
+void HintFixture::RestOn(TWinControl& Control)
 {
     PointAt(Control);
     Clock().Advance(Application->HintPause());
 }
 
-THintWindow* FormFixture::ShownHint() const
+THintWindow* HintFixture::ShownHint() const
 {
     THintWindow* window = Application->HintManager().Window();
     return window && window->Visible() ? window : nullptr;
+}
+
+void HintFixture::PointerEntersAgain(TWinControl& Control)
+{
+    QWidget& widget = Control.Widget();
+    const QPointF local(widget.width() / 2, widget.height() / 2);
+    QEnterEvent enter(local, local, widget.mapToGlobal(local));
+    QApplication::sendEvent(&widget, &enter);
+    PointAt(Control);
+}
+
+void HintFixture::ExpectNoHintFor(int Milliseconds)
+{
+    constexpr int step = 100;
+    for (int waited = 0; waited < Milliseconds; waited += step) {
+        Clock().Advance(step);
+        QCoreApplication::processEvents();
+        if (ShownHint()) {
+            ADD_FAILURE() << "a hint showed after " << waited + step << " ms: " << ShownHint()->Caption();
+            return;
+        }
+    }
 }
 
 void OnNextModal(std::function<void(QWidget& Dialog)> Act)

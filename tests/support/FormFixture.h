@@ -1,10 +1,10 @@
-// A fresh Tessivo main window for each test, with the application's hint
-// settings as at start and the hint manager on a clock the test advances.
+// Fixtures for tests of hints: the hint manager on a clock the test
+// advances, and a fresh Tessivo main window for each test of the program.
 #pragma once
 
 #include "UnitFormTessivo.h"
 
-#include "classlib/HintClock.h"
+#include "support/ManualClock.h"
 #include "classlib/HintManager.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,13 @@
 #include <optional>
 #include <string>
 
-class FormFixture : public ::testing::Test {
+// The hint manager on a clock the test advances, with the application's hint
+// settings as at start, for tests on any form.
+class HintFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    TFormTessivo& Form() { return *form_; }
     THintManager& Hints() { return Application->HintManager(); }
     TManualClock& Clock() { return *clock_; }
 
@@ -32,9 +33,24 @@ protected:
     void RestOn(TWinControl& Control);
     // The hint window, when one is showing.
     THintWindow* ShownHint() const;
+    // What Qt sends the control under a still pointer when a window that
+    // covered it goes: the pointer enters it again.
+    void PointerEntersAgain(TWinControl& Control);
+    // No hint shows at any moment of the time, a hint's whole life included.
+    void ExpectNoHintFor(int Milliseconds);
+
+    TManualClock* clock_ = nullptr;
+};
+
+// A fresh Tessivo main window for each test.
+class FormFixture : public HintFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TFormTessivo& Form() { return *form_; }
 
     std::unique_ptr<TFormTessivo> form_;
-    TManualClock* clock_ = nullptr;
 };
 
 // A click on a button or check box, as the mouse would make it.
