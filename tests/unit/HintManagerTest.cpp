@@ -346,9 +346,9 @@ TEST_F(HintManagerTest, EveryReasonToHideAHint)
         Clock().Advance(5000);
         EXPECT_EQ(ShownHint(), nullptr) << "it does not come back by itself";
         if (reason.After == TState::Spent) {
+            SCOPED_TRACE("after a small move within its control");
             PointAt(*Form().ButtonFirst, {3, 3});
-            Clock().Advance(5000);
-            EXPECT_EQ(ShownHint(), nullptr) << "nor after a small move within its control";
+            ExpectNoHintFor(5000);
         }
     }
 }
