@@ -1,11 +1,10 @@
-// Fixtures for tests of hints: the hint manager on a clock the test
-// advances, and a fresh Tessivo main window for each test of the program.
+// A fresh Tessivo main window for each test of the program, and the helpers
+// that click its controls and answer its dialogs.
 #pragma once
 
 #include "UnitFormTessivo.h"
 
-#include "support/ManualClock.h"
-#include "classlib/HintManager.h"
+#include "support/HintFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// The hint manager on a clock the test advances, with the application's hint
-// settings as at start, for tests on any form.
-class HintFixture : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    THintManager& Hints() { return Application->HintManager(); }
-    TManualClock& Clock() { return *clock_; }
-
-    // The mouse comes to the middle of the control: Qt delivers the move to
-    // the widget under that point, as the window system would.
-    void PointAt(TWinControl& Control);
-    // The mouse comes to the point, given relative to the control.
-    void PointAt(TWinControl& Control, TPoint Offset);
-    // The mouse rests on the control until its hint shows, if it has one.
-    void RestOn(TWinControl& Control);
-    // The hint window, when one is showing.
-    THintWindow* ShownHint() const;
-    // What Qt sends the control under a still pointer when a window that
-    // covered it goes: the pointer enters it again.
-    void PointerEntersAgain(TWinControl& Control);
-    // No hint shows at any moment of the time, a hint's whole life included.
-    void ExpectNoHintFor(int Milliseconds);
-
-    TManualClock* clock_ = nullptr;
-};
 
 // A fresh Tessivo main window for each test.
 class FormFixture : public HintFixture {
@@ -56,8 +27,6 @@ protected:
 // A click on a button or check box, as the mouse would make it.
 void Click(TWinControl& Control);
 
-// Sets the application's hint settings back to the platform's defaults.
-void ResetApplicationHintSettings();
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 // its parent and one that hides its hints, described inline.
 #pragma once
 
-#include "support/FormFixture.h"
+#include "support/HintFixture.h"
 
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"

@@ -3,7 +3,7 @@
 #include "UnitGraphicHintWindow.h"
 
 #include "support/BitmapFiles.h"
-#include "support/FormFixture.h"
+#include "support/HintFixture.h"
 #include "support/HintPicture.h"
 
 #include "classlib/Application.h"
