@@ -371,8 +371,8 @@ void XSession::ResizeMainWindow(int Width, int Height)
     });
     main_.Rect.Width = Width;
     main_.Rect.Height = Height;
-    // Qt lays the window out for its new size before it paints the part
-    // that was bare root: once that part is painted, the layout is done.
+    // Qt lays the window out for its new size before it paints the area
+    // that was bare root: once that area is painted, the layout is done.
     const ScreenRect newCorner{main_.Rect.Right() - 8, main_.Rect.Bottom() - 8, 8, 8};
     WaitUntil(2s, [&] { return Painted(newCorner); });
 }

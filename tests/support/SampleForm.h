@@ -32,7 +32,7 @@ public:
     static constexpr std::string_view PanelHint = "Il pannello dei pulsanti";
     static constexpr std::string_view TaggedHint = "%BLUE% Un pannello con etichetta";
     // A point of the panel that no other control covers.
-    static constexpr TPoint EmptyPartOfThePanel{80, 150};
+    static constexpr TPoint EmptyAreaOfThePanel{80, 150};
 
 protected:
     const TPublishedTable& Published() const override;

@@ -30,7 +30,7 @@ TEST_F(ControlLookup, FindsTheInnermostControlAtAWindowPosition)
         {"second button", {80, 52}, [](TSampleHintForm& f) { return f.ButtonSecond; }},
         {"second button, bottom-right pixel", {8 + 139, 40 + 24}, [](TSampleHintForm& f) { return f.ButtonSecond; }},
         {"right below the second button: the panel", {8 + 139, 40 + 25}, [](TSampleHintForm& f) { return f.PanelButtons; }},
-        {"empty part of the panel", {80, 150}, [](TSampleHintForm& f) { return f.PanelButtons; }},
+        {"empty area of the panel", {80, 150}, [](TSampleHintForm& f) { return f.PanelButtons; }},
         {"tagged panel", {235, 38}, [](TSampleHintForm& f) { return f.PanelTagged; }},
         {"panel whose hints are off", {235, 110}, [](TSampleHintForm& f) { return f.PanelSilent; }},
         {"right of everything: the form", {600, 50}, [](TSampleHintForm& f) { return &f; }},

@@ -144,8 +144,8 @@ struct HintOfPlace {
 TEST_F(HintManagerTest, TheHintControlIsTheControlOrItsNearestParentWithHints)
 {
     const std::vector<HintOfPlace> places{
-        {"empty part of the panel", [](TSampleHintForm& f) { return f.PanelButtons; },
-            TSampleHintForm::EmptyPartOfThePanel, std::string(TSampleHintForm::PanelHint)},
+        {"empty area of the panel", [](TSampleHintForm& f) { return f.PanelButtons; },
+            TSampleHintForm::EmptyAreaOfThePanel, std::string(TSampleHintForm::PanelHint)},
         {"check box without a hint", [](TSampleHintForm& f) { return f.CheckBoxQuiet; }, {40, 8}, ""},
         {"tagged panel, tag and all", [](TSampleHintForm& f) { return f.PanelTagged; }, {90, 24},
             std::string(TSampleHintForm::TaggedHint)},
@@ -286,7 +286,7 @@ TEST_F(HintManagerTest, HintHidesAfterTheHideTimeOutAndStaysAway)
     Clock().Advance(10000);
     EXPECT_EQ(ShownHint(), nullptr) << "no return until the mouse has left the control";
 
-    PointAt(*Form().PanelButtons, TSampleHintForm::EmptyPartOfThePanel);
+    PointAt(*Form().PanelButtons, TSampleHintForm::EmptyAreaOfThePanel);
     RestOn(*Form().ButtonFirst);
     EXPECT_NE(ShownHint(), nullptr);
 }
