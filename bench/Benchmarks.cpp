@@ -5,11 +5,12 @@
 #include "UnitGraphicHintWindow.h"
 
 #include "support/BitmapFiles.h"
+#include "support/HintPicture.h"
+#include "support/ManualClock.h"
 #include "support/QuietQt.h"
 
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
-#include "classlib/HintClock.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
 #include "classlib/QtBridge.h"
@@ -36,24 +37,6 @@ long MinorFaults()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
-
-// The picture beside the executable, replaced for a benchmark and put back after it.
-class HintPicture {
-public:
-    explicit HintPicture(const std::string& Bytes) : path_(ExtractFilePath(Application->ExeName()) + "hint.bmp")
-    {
-        std::ifstream original(path_, std::ios::binary);
-        original_.assign(std::istreambuf_iterator<char>(original), {});
-        Write(Bytes);
-    }
-    ~HintPicture() { Write(original_); }
-
-private:
-    void Write(const std::string& Bytes) const { std::ofstream(path_, std::ios::binary | std::ios::trunc) << Bytes; }
-
-    std::string path_;
-    std::string original_;
-};
 
 // A shown main window with the hint manager on a clock the benchmark moves.
 class Window {

@@ -54,7 +54,7 @@ public:
     // The title, derived from the executable's file name.
     std::string Title() const;
     // The full path of the running executable, as the file system's bytes.
-    std::string ExeName() const;
+    virtual std::string ExeName() const;
 
     TColor HintColor() const { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.

@@ -30,8 +30,12 @@ QWidget* MainWindow()
 void CentreOnScreen(QWidget& Dialog)
 {
     Dialog.adjustSize();
+    // A window is moved by its frame's corner: the frame is centred, as far
+    // as the window system tells it before the window shows.
+    Dialog.winId();
+    const QRect frame = Dialog.frameGeometry();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Dialog.move(screen->geometry().center() - Dialog.rect().center());
+        Dialog.move(screen->geometry().center() - (frame.center() - frame.topLeft()));
 }
 
 // Qt's colour dialog reads the custom colours from the user's settings

@@ -64,20 +64,6 @@ bool Contains(const std::vector<std::string>& Names, const std::string& Name)
     return std::find(Names.begin(), Names.end(), Name) != Names.end();
 }
 
-// The dialog that comes up after Gone has gone, such as a message box after
-// the prompt it answers.
-std::optional<ShownWindow> WaitForDialogAfter(XSession& Session, XWindowId Gone, std::chrono::milliseconds Within)
-{
-    const auto deadline = Clock::now() + Within;
-    while (Clock::now() < deadline) {
-        const std::vector<ShownWindow> dialogs = Session.Dialogs();
-        if (dialogs.size() == 1 && dialogs.front().Id != Gone)
-            return dialogs.front();
-        std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-}
-
 // Whether a second dialog comes up within the time: what a click on a window
 // that a modal dialog blocks must not bring.
 bool ASecondDialogComes(XSession& Session, std::chrono::milliseconds Within)
@@ -211,11 +197,8 @@ TEST(DesktopKeyboard, DeadKeysComposeTheirLetterInTheDurationPrompt)
         // The composed letter is no number: the prompt closes and the
         // program says so.
         session.PressKey("Return");
-        const auto box = WaitForDialogAfter(session, prompt->Id, 3s);
+        const auto box = session.WaitForDialogAfter(prompt->Id, 3s);
         ASSERT_TRUE(box) << "the message box for an invalid entry";
-        const auto focusedBy = Clock::now() + 3s;
-        while (session.FocusWindow() != box->Id && Clock::now() < focusedBy)
-            std::this_thread::sleep_for(10ms);
         session.PressKey("Return");
         ASSERT_TRUE(session.WaitForNoDialog(3s));
     }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -142,19 +142,19 @@ TEST_F(Tessivo, DurationEnteredChangesHowLongTheNextHintStays)
     ASSERT_TRUE(prompt);
     session_.Type("abc");
     session_.PressKey("Return");
-    std::optional<ShownWindow> message;
-    for (int tries = 0; tries < 300 && !message; ++tries) {
-        for (const ShownWindow& dialog : session_.Dialogs())
-            if (dialog.Id != prompt->Id)
-                message = dialog;
-        std::this_thread::sleep_for(10ms);
-    }
+    const auto message = session_.WaitForDialogAfter(prompt->Id, 3s);
     ASSERT_TRUE(message) << "the message box for an invalid entry";
-    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session_.Title(message->Id), "Tessivo") << "captioned with the program's name";
     session_.PressKey("Return");
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     const auto unchanged = HintLifetime(LeftColour);
     EXPECT_LT(unchanged, 1800ms) << "the invalid entry changed nothing";
+}
+
+TEST_F(Tessivo, ClosingTheMainWindowEndsTheProgramWithExitCodeZero)
+{
+    session_.CloseMainWindow();
+    EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0)) << session_.TessivoLog();
 }
 
 TEST_F(Tessivo, ColourConfirmedInTheDialogColoursTheNextHint)

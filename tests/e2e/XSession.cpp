@@ -371,7 +371,10 @@ void XSession::ResizeMainWindow(int Width, int Height)
     });
     main_.Rect.Width = Width;
     main_.Rect.Height = Height;
-    std::this_thread::sleep_for(200ms);
+    // Qt lays the window out for its new size before it paints the area
+    // that was bare root: once that area is painted, the layout is done.
+    const ScreenRect newCorner{main_.Rect.Right() - 8, main_.Rect.Bottom() - 8, 8, 8};
+    WaitUntil(2s, [&] { return Painted(newCorner); });
 }
 
 void XSession::MoveMainWindow(int X, int Y, int Width)
@@ -403,7 +406,7 @@ std::optional<ShownWindow> XSession::WaitForHint(std::chrono::milliseconds Withi
     });
     // The window is mapped before its first paint reaches the server.
     if (hint)
-        std::this_thread::sleep_for(100ms);
+        WaitUntil(2s, [&] { return FramePainted(hint->Rect); });
     return hint;
 }
 
@@ -435,11 +438,60 @@ std::optional<ShownWindow> XSession::WaitForDialog(std::chrono::milliseconds Wit
             dialog = dialogs.front();
         return dialog.has_value();
     });
-    // Keys typed before the dialog has the focus would go elsewhere.
     if (dialog)
-        WaitUntil(3s, [&] { return FocusWindow() == dialog->Id; });
-    std::this_thread::sleep_for(100ms);
+        WaitUntilReady(*dialog);
     return dialog;
+}
+
+std::optional<ShownWindow> XSession::WaitForDialogAfter(XWindowId Gone, std::chrono::milliseconds Within)
+{
+    std::optional<ShownWindow> dialog;
+    WaitUntil(Within, [&] {
+        const auto dialogs = Dialogs();
+        if (dialogs.size() == 1 && dialogs.front().Id != Gone)
+            dialog = dialogs.front();
+        return dialog.has_value();
+    });
+    if (dialog)
+        WaitUntilReady(*dialog);
+    return dialog;
+}
+
+void XSession::WaitUntilReady(const ShownWindow& Dialog)
+{
+    // Keys typed before the dialog has the focus would go elsewhere, and a
+    // dialog not yet painted may not have laid out the widget they are for.
+    WaitUntil(3s, [&] { return FocusWindow() == Dialog.Id; });
+    WaitUntil(3s, [&] { return Painted(Dialog.Rect); });
+}
+
+bool XSession::Painted(const ScreenRect& Rect)
+{
+    const Pixels pixels = Grab(Rect);
+    return pixels.Data.empty() || !(pixels.Commonest() == Rgb{0, 0, 0});
+}
+
+bool XSession::FramePainted(const ScreenRect& Rect)
+{
+    const Pixels pixels = Grab(Rect);
+    // A rootless server gives no picture to wait for.
+    if (pixels.Data.empty())
+        return true;
+    if (pixels.Width < 2 || pixels.Height < 4)
+        return false;
+    // The raised frame: the left edge in the light colour down to where the
+    // dark bottom edge begins, the bottom row all dark, and the two apart.
+    const Rgb light = pixels.At(0, 0);
+    const Rgb dark = pixels.At(pixels.Width - 1, pixels.Height - 1);
+    if (light == dark)
+        return false;
+    for (int y = 0; y < pixels.Height - 2; ++y)
+        if (!(pixels.At(0, y) == light))
+            return false;
+    for (int x = 1; x < pixels.Width; ++x)
+        if (!(pixels.At(x, pixels.Height - 1) == dark))
+            return false;
+    return true;
 }
 
 bool XSession::WaitForNoDialog(std::chrono::milliseconds Within)

@@ -138,6 +138,9 @@ public:
     // Mapped top-level windows that are neither the main window nor a hint.
     std::vector<ShownWindow> Dialogs();
     std::optional<ShownWindow> WaitForDialog(std::chrono::milliseconds Within);
+    // The one dialog that comes up after Gone has gone, such as a message
+    // box after the prompt it answers.
+    std::optional<ShownWindow> WaitForDialogAfter(XWindowId Gone, std::chrono::milliseconds Within);
     bool WaitForNoDialog(std::chrono::milliseconds Within);
     // A window's title: its WM_NAME, and its _NET_WM_NAME as UTF-8.
     std::string WindowName(XWindowId Window);
@@ -196,6 +199,13 @@ private:
     };
     std::vector<TopLevel> MappedTopLevels();
     bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done);
+    // Waits until a dialog has the focus and is painted.
+    void WaitUntilReady(const ShownWindow& Dialog);
+    // Whether what the server shows in the rectangle is no longer the bare
+    // root's black.
+    bool Painted(const ScreenRect& Rect);
+    // Whether a hint window's raised frame shows in the rectangle: its first paint.
+    bool FramePainted(const ScreenRect& Rect);
     void Sync();
     void SetMonitors(const std::vector<Monitor>& Monitors);
     void SetResources(const std::string& Resources);

@@ -7,7 +7,6 @@
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -17,22 +16,9 @@ void Click(TWinControl& Control)
     static_cast<QAbstractButton&>(WidgetOf(Control)).click();
 }
 
-void ResetApplicationHintSettings()
-{
-    Application->SetHintColor(DefaultHintColor);
-    Application->SetHintHidePause(DefaultHintHidePause);
-    Application->SetHintPause(DefaultHintPause);
-    HintWindowClass = ClassRef<THintWindow>();
-    Application->OnException = nullptr;
-}
-
 void FormFixture::SetUp()
 {
-    ResetApplicationHintSettings();
-    auto clock = std::make_unique<TManualClock>();
-    clock_ = clock.get();
-    Application->HintManager().MouseLeft();
-    Application->HintManager().SetClock(std::move(clock));
+    HintFixture::SetUp();
     form_ = std::make_unique<TFormTessivo>(nullptr);
     form_->Create();
     form_->Show();
@@ -42,35 +28,7 @@ void FormFixture::TearDown()
 {
     Application->HintManager().MouseLeft();
     form_.reset();
-    ResetApplicationHintSettings();
-}
-
-void FormFixture::PointAt(TWinControl& Control)
-{
-    PointAt(Control, {Control.Width() / 2, Control.Height() / 2});
-}
-
-void FormFixture::PointAt(TWinControl& Control, TPoint Offset)
-{
-    const QPoint global = WidgetOf(Control).mapToGlobal(QPoint(Offset.X, Offset.Y));
-    QWidget* window = WidgetOf(Control).window();
-    QWidget* target = window->childAt(window->mapFromGlobal(global));
-    if (!target)
-        target = window;
-    QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-}
-
-void FormFixture::RestOn(TWinControl& Control)
-{
-    PointAt(Control);
-    Clock().Advance(Application->HintPause());
-}
-
-THintWindow* FormFixture::ShownHint() const
-{
-    THintWindow* window = Application->HintManager().Window();
-    return window && window->Visible() ? window : nullptr;
+    HintFixture::TearDown();
 }
 
 void OnNextModal(std::function<void(QWidget& Dialog)> Act)

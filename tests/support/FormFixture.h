@@ -1,12 +1,10 @@
-// A fresh Tessivo main window for each test, with the application's hint
-// settings as at start and the hint manager on a clock the test advances.
+// A fresh Tessivo main window for each test of the program, and the helpers
+// that click its controls and answer its dialogs.
 #pragma once
 
 #include "UnitFormTessivo.h"
 
-#include "classlib/HintClock.h"
-#include "classlib/HintManager.h"
-#include "classlib/QtBridge.h"
+#include "support/HintFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +13,20 @@
 #include <optional>
 #include <string>
 
-class FormFixture : public ::testing::Test {
+// A fresh Tessivo main window for each test.
+class FormFixture : public HintFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     TFormTessivo& Form() { return *form_; }
-    THintManager& Hints() { return Application->HintManager(); }
-    TManualClock& Clock() { return *clock_; }
-
-    // The mouse comes to the middle of the control: Qt delivers the move to
-    // the widget under that point, as the window system would.
-    void PointAt(TWinControl& Control);
-    // The mouse comes to the point, given relative to the control.
-    void PointAt(TWinControl& Control, TPoint Offset);
-    // The mouse rests on the control until its hint shows, if it has one.
-    void RestOn(TWinControl& Control);
-    // The hint window, when one is showing.
-    THintWindow* ShownHint() const;
 
     std::unique_ptr<TFormTessivo> form_;
-    TManualClock* clock_ = nullptr;
 };
 
 // A click on a button or check box, as the mouse would make it.
 void Click(TWinControl& Control);
 
-// Sets the application's hint settings back to those it starts with.
-void ResetApplicationHintSettings();
 
 class QWidget;
 

@@ -13,6 +13,11 @@ HintPicture::HintPicture() : path_(ExtractFilePath(Application->ExeName()) + "hi
     original_.assign(std::istreambuf_iterator<char>(original), {});
 }
 
+HintPicture::HintPicture(const std::string& Bytes) : HintPicture()
+{
+    Write(Bytes);
+}
+
 HintPicture::~HintPicture()
 {
     Write(original_);

@@ -1,5 +1,5 @@
-// The graphic hint's picture beside the test executable, changed for one
-// test and put back as it was when the test ends.
+// The graphic hint's picture beside the application's executable, changed
+// for one test or benchmark and put back as it was when that ends.
 #pragma once
 
 #include <string>
@@ -7,6 +7,8 @@
 class HintPicture {
 public:
     HintPicture();
+    // Replaces the picture with Bytes at once.
+    explicit HintPicture(const std::string& Bytes);
     ~HintPicture();
     HintPicture(const HintPicture&) = delete;
     HintPicture& operator=(const HintPicture&) = delete;

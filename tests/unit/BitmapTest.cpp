@@ -102,6 +102,15 @@ TEST(Bitmap, EachKindOfFileHasItsOutcome)
         {"run-length stream without its end", rle8.substr(0, rle8.size() - 2), Outcome::ReadError},
         {"run past the row", Modified(rle8, [](std::string& b) { b[b.size() - 8] = 5; }), Outcome::Invalid},
         {"run-length rows top-down", Modified(rle8, [](std::string& b) { Put32(b, 22, std::uint32_t(-2)); }), Outcome::Invalid},
+        {"six bytes of a GIF signature: too short before anything else", "GIF89a", Outcome::ReadError},
+        {"1 bit, 32768 x 1: the side's bound is inclusive",
+            MakeBitmap(MaxBitmapSide, 1, 1, 0, {0x000000, 0xFFFFFF}, std::string(MaxBitmapSide / 8, '\x55')), Outcome::Loads},
+        {"8192 x 8192 in a tiny file", Modified(good, [](std::string& b) { Put32(b, 18, 8192); Put32(b, 22, 8192); }),
+            Outcome::Invalid},
+        {"top-down, 1000000 rows, in a tiny file",
+            Modified(good, [](std::string& b) { Put32(b, 18, 1); Put32(b, 22, std::uint32_t(-1000000)); }), Outcome::Invalid},
+        {"a run on the row past the last", MakeBitmap(4, 2, 8, 1, {0xFF0000, 0x00FF00},
+            std::string("\x04\x01\x00\x00\x04\x00\x00\x00\x02\x01\x00\x01", 12)), Outcome::Invalid},
     };
     for (const LoadCase& file : cases) {
         SCOPED_TRACE(file.What);

@@ -8,9 +8,12 @@
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QColorDialog>
+#include <QScreen>
 #include <QWidget>
 
 #include <functional>
@@ -73,17 +76,25 @@ TEST_F(Commands, CreationRecordsThePlatformsSettingsInBothRecords)
     EXPECT_EQ(EventSettings(), Defaults);
 }
 
-TEST_F(Commands, ResetsCheckBoxesAndClassesTogether)
+// A sequence of clicks on the check boxes and the "Annulla" buttons, run on
+// a fresh main window, and the settings and check marks it leaves.
+struct ClickSequence {
+    const char* What;
+    std::function<void(TFormTessivo&)> Run;
+    Settings Application;
+    Settings Event;
+    bool LeftChecked;
+    bool RightChecked;
+};
+
+std::ostream& operator<<(std::ostream& Out, const ClickSequence& Sequence)
 {
-    struct Case {
-        const char* What;
-        std::function<void(TFormTessivo&)> Run;
-        Settings Application;
-        Settings Event;
-        bool LeftChecked;
-        bool RightChecked;
-    };
-    const std::vector<Case> cases{
+    return Out << Sequence.What;
+}
+
+std::vector<ClickSequence> ClickSequences()
+{
+    return {
         {"left Annulla before any change", [](TFormTessivo& f) { Click(*f.ButtonResetApplicationHint); },
             Defaults, Defaults, false, false},
         {"left Tooltip grafico", [](TFormTessivo& f) { Click(*f.CheckBoxApplicationCustomHint); },
@@ -131,17 +142,21 @@ TEST_F(Commands, ResetsCheckBoxesAndClassesTogether)
             },
             Defaults, {Graphic(), clInfoBk, 2500}, true, true},
     };
-    for (const Case& sequence : cases) {
-        SCOPED_TRACE(sequence.What);
-        TearDown();
-        SetUp();
-        sequence.Run(Form());
-        EXPECT_EQ(ApplicationSettings(), sequence.Application);
-        EXPECT_EQ(EventSettings(), sequence.Event);
-        EXPECT_EQ(Form().CheckBoxApplicationCustomHint->Checked(), sequence.LeftChecked);
-        EXPECT_EQ(Form().CheckBoxEventCustomHint->Checked(), sequence.RightChecked);
-    }
 }
+
+class CommandSequences : public Commands, public ::testing::WithParamInterface<ClickSequence> {};
+
+TEST_P(CommandSequences, ResetCheckBoxesAndClassesTogether)
+{
+    const ClickSequence& sequence = GetParam();
+    sequence.Run(Form());
+    EXPECT_EQ(ApplicationSettings(), sequence.Application);
+    EXPECT_EQ(EventSettings(), sequence.Event);
+    EXPECT_EQ(Form().CheckBoxApplicationCustomHint->Checked(), sequence.LeftChecked);
+    EXPECT_EQ(Form().CheckBoxEventCustomHint->Checked(), sequence.RightChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, CommandSequences, ::testing::ValuesIn(ClickSequences()));
 
 TEST_F(Commands, ColourDialogSetsTheTargetAndSharesItsPreset)
 {
@@ -209,6 +224,28 @@ TEST_F(Commands, DurationPromptsArePrefilledWithWhatTheyEdit)
     EXPECT_EQ(*prefilled, Seconds("12"));
     EXPECT_EQ(EventSettings().HideTimeout, 750);
     EXPECT_EQ(Application->HintHidePause(), 12000);
+}
+
+TEST_F(Commands, DurationPromptAsksForSecondsWrappedAndCentredOnTheScreen)
+{
+    for (TButton* button : {Form().ButtonChangeApplicationHintTimeOut, Form().ButtonChangeEventHintTimeOut}) {
+        SCOPED_TRACE(button->Name());
+        std::string question;
+        bool wraps = false;
+        QPoint centre;
+        OnNextModal([&](QWidget& dialog) {
+            const auto* label = dialog.findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            question = label->text().toStdString();
+            wraps = label->wordWrap();
+            centre = dialog.frameGeometry().center();
+            dialog.close();
+        });
+        Click(*button);
+        EXPECT_EQ(question, "Specificare la durata dei tooltip in secondi");
+        EXPECT_TRUE(wraps) << "a long question goes on to a second line";
+        EXPECT_EQ(centre, QGuiApplication::primaryScreen()->geometry().center());
+    }
 }
 
 TEST_F(Commands, CancellingOrClosingThePromptChangesNothing)

@@ -1,8 +1,11 @@
 // The main window as its description builds it, against the designed layout.
 #include "support/FormFixture.h"
 
+#include "classlib/QtBridge.h"
+
 #include <QApplication>
 #include <QIcon>
+#include <QPalette>
 #include <QWidget>
 
 #include <string>
@@ -137,6 +140,22 @@ TEST_F(FormTessivoLayout, WindowAndComponentsHaveTheirDesignedProperties)
     EXPECT_FALSE(Form().CheckBoxUseEvents->Checked());
     EXPECT_FALSE(Form().CheckBoxApplicationCustomHint->Checked());
     EXPECT_FALSE(Form().CheckBoxEventCustomHint->Checked());
+}
+
+TEST_F(FormTessivoLayout, TheFormsFontAndColourReachItsWidgets)
+{
+    const QColor windowText = ToQColor(clWindowText);
+    for (TWinControl* control : std::vector<TWinControl*>{&Form(), Form().GroupBoxEventsHint,
+             Form().ButtonChangeApplicationHintColor, Form().CheckBoxUseEvents, Form().PanelBlue}) {
+        SCOPED_TRACE(control->Name());
+        const QWidget& widget = WidgetOf(*control);
+        EXPECT_EQ(widget.font().family(), "MS Sans Serif");
+        EXPECT_EQ(widget.font().pixelSize(), 11);
+        EXPECT_FALSE(widget.font().bold());
+        EXPECT_EQ(widget.palette().color(QPalette::WindowText), windowText);
+    }
+    EXPECT_EQ(WidgetOf(Form()).palette().color(QPalette::Window), ToQColor(clBtnFace));
+    EXPECT_TRUE(WidgetOf(Form()).autoFillBackground());
 }
 
 TEST_F(FormTessivoLayout, TheIconIsTheApplicationsAndTheWindows)

@@ -3,7 +3,8 @@
 #include "UnitGraphicHintWindow.h"
 
 #include "support/BitmapFiles.h"
-#include "support/FormFixture.h"
+#include "support/HintFixture.h"
+#include "support/HintPicture.h"
 
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
@@ -18,7 +19,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,21 +61,17 @@ protected:
     void SetUp() override
     {
         ResetApplicationHintSettings();
-        picturePath_ = ExtractFilePath(Application->ExeName()) + "hint.bmp";
-        std::ifstream original(picturePath_, std::ios::binary);
-        originalPicture_.assign(std::istreambuf_iterator<char>(original), {});
         window_ = std::make_unique<TGraphicHintWindow>(nullptr);
         Application->OnException = [this](TObject*, const std::exception& E) { errors_.push_back(E.what()); };
     }
     void TearDown() override
     {
-        WritePicture(originalPicture_);
         window_.reset();
         ResetApplicationHintSettings();
     }
 
-    void WritePicture(const std::string& Bytes) { std::ofstream(picturePath_, std::ios::binary | std::ios::trunc) << Bytes; }
-    void RemovePicture() { std::remove(picturePath_.c_str()); }
+    void WritePicture(const std::string& Bytes) { picture_.Write(Bytes); }
+    void RemovePicture() { picture_.Remove(); }
 
     // Paints the window and returns its client area as painted.
     QImage PaintClient()
@@ -85,8 +81,7 @@ protected:
     }
     void DeliverQueuedEvents() { QCoreApplication::processEvents(); }
 
-    std::string picturePath_;
-    std::string originalPicture_;
+    const HintPicture picture_;
     std::unique_ptr<TGraphicHintWindow> window_;
     std::vector<std::string> errors_;
 };
@@ -238,7 +233,7 @@ TEST_F(GraphicHint, AFailedPaintIsReportedOnceAfterwardsAndTheNextPaintTriesAgai
         std::string Message;
     };
     const std::vector<Broken> cases{
-        {"missing", [this] { RemovePicture(); }, "Cannot open file " + picturePath_},
+        {"missing", [this] { RemovePicture(); }, "Cannot open file " + picture_.Path()},
         {"not a bitmap", [this] { WritePicture("GIF89a, certo non una bitmap"); }, "Bitmap image is not valid"},
         {"cut short", [this] { WritePicture(SolidBitmap(8, 8, 1, 2, 3).substr(0, 100)); }, "Stream read error"},
     };

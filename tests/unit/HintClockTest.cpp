@@ -1,5 +1,7 @@
 // The clocks the hint manager runs on: the manual one the tests advance, and
 // the kernel timer the program uses.
+#include "support/ManualClock.h"
+
 #include "classlib/HintClock.h"
 
 #include <QEventLoop>

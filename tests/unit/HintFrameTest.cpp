@@ -3,7 +3,7 @@
 // edges, and the graphic hint's strip outline is a logical pixel wide.
 #include "UnitGraphicHintWindow.h"
 
-#include "support/FormFixture.h"
+#include "support/HintFixture.h"
 
 #include "classlib/Application.h"
 #include "classlib/HintWindow.h"

@@ -1,17 +1,23 @@
 // The hint manager on a clock the tests advance: when hints show, for which
 // control, with which text, in which window, and every reason they go.
-#include "support/FormFixture.h"
+#include "support/SampleForm.h"
 
 #include "classlib/HintWindow.h"
+#include "classlib/QtBridge.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,26 +32,36 @@ public:
     std::string_view ClassName() const override { return StaticClassName; }
 };
 
-class HintManagerTest : public FormFixture {
+// The text's extent in the window's font, measured by Qt, word-wrapped
+// within MaxWidth, plus 6 across and 2 down.
+TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::string& Text)
+{
+    const QFontMetrics metrics(ToQFont(Window.Canvas().Font));
+    const QRect extent = metrics.boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap,
+        QString::fromStdString(Text));
+    return Bounds(0, 0, extent.width() + 6, extent.height() + 2);
+}
+
+class HintManagerTest : public SampleFormFixture {
 protected:
     std::string ShownText() const { return ShownHint() ? ShownHint()->Caption() : std::string("<none>"); }
 };
 
 TEST_F(HintManagerTest, HintShowsAfterThePauseAndNotBefore)
 {
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     Clock().Advance(499);
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Pausing);
     Clock().Advance(1);
-    EXPECT_EQ(ShownText(), "Cambia il colore dei tooltip per tutta l'applicazione");
+    EXPECT_EQ(ShownText(), std::string(TSampleHintForm::FirstHint));
     EXPECT_EQ(Hints().State(), TState::Showing);
-    EXPECT_EQ(Hints().HintControl(), Form().ButtonChangeApplicationHintColor);
+    EXPECT_EQ(Hints().HintControl(), Form().ButtonFirst);
 }
 
 TEST_F(HintManagerTest, ThePauseIsSpentMakingTheWindowNotShowingIt)
 {
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     ASSERT_NE(Hints().Window(), nullptr);
     EXPECT_FALSE(Hints().Window()->Visible());
     EXPECT_TRUE(WidgetOf(*Hints().Window()).testAttribute(Qt::WA_WState_Created)) << "the native window exists";
@@ -54,7 +70,7 @@ TEST_F(HintManagerTest, ThePauseIsSpentMakingTheWindowNotShowingIt)
 TEST_F(HintManagerTest, ThePauseMakesTheWindowOfTheClassTheHintWillLikelyNeed)
 {
     HintWindowClass = ClassRef<TDerivedHintWindow>();
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     EXPECT_EQ(typeid(*Hints().Window()), typeid(TDerivedHintWindow)) << "the application's class, once it changed";
 
     TApplicationEvents hook(nullptr);
@@ -63,52 +79,64 @@ TEST_F(HintManagerTest, ThePauseMakesTheWindowOfTheClassTheHintWillLikelyNeed)
     ASSERT_NE(ShownHint(), nullptr);
     EXPECT_EQ(typeid(*ShownHint()), typeid(THintWindow)) << "the event's class wins at show time";
     Hints().MouseLeft();
-    PointAt(*Form().ButtonResetApplicationHint);
+    PointAt(*Form().ButtonSecond);
     EXPECT_EQ(typeid(*Hints().Window()), typeid(THintWindow)) << "the last hint's class while the application's stands";
+}
+
+TEST_F(HintManagerTest, ThePauseMakesTheApplicationsNewClassAfterAHintOfTheOldOne)
+{
+    RestOn(*Form().ButtonFirst);
+    ASSERT_NE(ShownHint(), nullptr);
+    EXPECT_EQ(typeid(*ShownHint()), typeid(THintWindow));
+    Hints().MouseLeft();
+    HintWindowClass = ClassRef<TDerivedHintWindow>();
+    PointAt(*Form().ButtonSecond);
+    ASSERT_NE(Hints().Window(), nullptr);
+    EXPECT_EQ(typeid(*Hints().Window()), typeid(TDerivedHintWindow)) << "not the class of the last hint";
 }
 
 TEST_F(HintManagerTest, ThePointerArrivingWithoutAMoveStartsThePauseToo)
 {
-    QWidget& button = WidgetOf(*Form().ButtonChangeApplicationHintColor);
+    QWidget& button = WidgetOf(*Form().ButtonFirst);
     const QPointF local(10, 10);
     QEnterEvent enter(local, local, button.mapToGlobal(local));
     QApplication::sendEvent(&button, &enter);
     EXPECT_EQ(Hints().State(), TState::Pausing);
     Clock().Advance(500);
-    EXPECT_EQ(ShownText(), "Cambia il colore dei tooltip per tutta l'applicazione");
+    EXPECT_EQ(ShownText(), std::string(TSampleHintForm::FirstHint));
 }
 
 TEST_F(HintManagerTest, MovingOntoAnotherControlWhileShowingSwitchesAtOnce)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
-    PointAt(*Form().ButtonResetApplicationHint);
-    EXPECT_EQ(ShownText(), "Annulla tutte le modifiche effettuate ai tooltip di applicazione");
-    EXPECT_EQ(Hints().HintControl(), Form().ButtonResetApplicationHint);
+    RestOn(*Form().ButtonFirst);
+    PointAt(*Form().ButtonSecond);
+    EXPECT_EQ(ShownText(), std::string(TSampleHintForm::SecondHint));
+    EXPECT_EQ(Hints().HintControl(), Form().ButtonSecond);
 }
 
 TEST_F(HintManagerTest, MovingWithinTheControlKeepsThePauseRunning)
 {
-    PointAt(*Form().ButtonChangeApplicationHintColor, {5, 5});
+    PointAt(*Form().ButtonFirst, {5, 5});
     Clock().Advance(300);
-    PointAt(*Form().ButtonChangeApplicationHintColor, {60, 10});
+    PointAt(*Form().ButtonFirst, {60, 10});
     Clock().Advance(200);
     EXPECT_NE(ShownHint(), nullptr);
 }
 
 TEST_F(HintManagerTest, MovingToAnotherControlDuringThePauseStartsItAgain)
 {
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     Clock().Advance(300);
-    PointAt(*Form().ButtonResetApplicationHint);
+    PointAt(*Form().ButtonSecond);
     Clock().Advance(300);
     EXPECT_EQ(ShownHint(), nullptr);
     Clock().Advance(200);
-    EXPECT_EQ(ShownText(), "Annulla tutte le modifiche effettuate ai tooltip di applicazione");
+    EXPECT_EQ(ShownText(), std::string(TSampleHintForm::SecondHint));
 }
 
 struct HintOfPlace {
     const char* What;
-    std::function<TWinControl*(TFormTessivo&)> Control;
+    std::function<TWinControl*(TSampleHintForm&)> Control;
     TPoint Offset;
     std::string Text; // Empty: no hint shows.
 };
@@ -116,15 +144,15 @@ struct HintOfPlace {
 TEST_F(HintManagerTest, TheHintControlIsTheControlOrItsNearestParentWithHints)
 {
     const std::vector<HintOfPlace> places{
-        {"empty part of the left group box", [](TFormTessivo& f) { return f.GroupBoxApplicationHint; }, {80, 115},
-            "Customizzare i tooltip di applicazione"},
-        {"empty part of the right group box", [](TFormTessivo& f) { return f.GroupBoxEventsHint; }, {60, 156},
-            "Customizzare i tooltip di applicazione"},
-        {"check box without a hint", [](TFormTessivo& f) { return f.CheckBoxUseEvents; }, {40, 8}, ""},
-        {"blue panel, tag and all", [](TFormTessivo& f) { return f.PanelBlue; }, {90, 24}, "%BLUE% Tooltip blu"},
-        {"green panel, tag and all", [](TFormTessivo& f) { return f.PanelGreen; }, {90, 28}, "%GREE% Tooltip verde"},
-        {"check box following its group box", [](TFormTessivo& f) { return f.CheckBoxEventCustomHint; }, {40, 8},
-            "Visualizza un tooltip totalmente personalizzato nella grafica"},
+        {"empty area of the panel", [](TSampleHintForm& f) { return f.PanelButtons; },
+            TSampleHintForm::EmptyAreaOfThePanel, std::string(TSampleHintForm::PanelHint)},
+        {"check box without a hint", [](TSampleHintForm& f) { return f.CheckBoxQuiet; }, {40, 8}, ""},
+        {"tagged panel, tag and all", [](TSampleHintForm& f) { return f.PanelTagged; }, {90, 24},
+            std::string(TSampleHintForm::TaggedHint)},
+        {"panel whose hints are off: its parent's", [](TSampleHintForm& f) { return f.PanelSilent; }, {90, 24},
+            std::string(TSampleHintForm::PanelHint)},
+        {"button following its panel", [](TSampleHintForm& f) { return f.ButtonSecond; }, {40, 8},
+            std::string(TSampleHintForm::SecondHint)},
     };
     for (const HintOfPlace& place : places) {
         SCOPED_TRACE(place.What);
@@ -137,7 +165,7 @@ TEST_F(HintManagerTest, TheHintControlIsTheControlOrItsNearestParentWithHints)
 
 TEST_F(HintManagerTest, AHintWithoutTextLeavesTheControlSpent)
 {
-    RestOn(*Form().CheckBoxUseEvents);
+    RestOn(*Form().CheckBoxQuiet);
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Spent);
     EXPECT_FALSE(Clock().Running());
@@ -150,8 +178,8 @@ TEST_F(HintManagerTest, OnlyThePartBeforeTheFirstBarShows)
     for (const auto& [hint, shown] : hints) {
         SCOPED_TRACE(hint);
         Hints().MouseLeft();
-        Form().ButtonResetEventHint->SetHint(hint);
-        RestOn(*Form().ButtonResetEventHint);
+        Form().ButtonSecond->SetHint(hint);
+        RestOn(*Form().ButtonSecond);
         EXPECT_EQ(ShownText(), shown.empty() ? "<none>" : shown);
     }
 }
@@ -167,13 +195,13 @@ TEST_F(HintManagerTest, FreshRecordComesFromTheApplicationSettings)
         seen = HintInfo;
         seenText = HintStr;
     };
-    PointAt(*Form().ButtonChangeEventHintColor, {10, 7});
+    PointAt(*Form().ButtonFirst, {10, 7});
     Clock().Advance(500);
-    const TRect button = Form().ButtonChangeEventHintColor->ScreenRect();
+    const TRect button = Form().ButtonFirst->ScreenRect();
     const TPoint cursor{button.Left + 10, button.Top + 7};
-    EXPECT_EQ(seenText, "Cambia il colore dei tooltip di evento");
+    EXPECT_EQ(seenText, std::string(TSampleHintForm::FirstHint));
     EXPECT_EQ(seen.HintStr, seenText);
-    EXPECT_EQ(seen.HintControl, Form().ButtonChangeEventHintColor);
+    EXPECT_EQ(seen.HintControl, Form().ButtonFirst);
     EXPECT_EQ(seen.HintWindowClass, ClassRef<THintWindow>());
     EXPECT_EQ(seen.HintColor, clGreen);
     EXPECT_EQ(seen.HideTimeout, 1234);
@@ -187,43 +215,59 @@ TEST_F(HintManagerTest, FreshRecordComesFromTheApplicationSettings)
 TEST_F(HintManagerTest, WindowIsMeasuredPlacedColouredAndActivated)
 {
     Application->SetHintColor(clSilver);
-    PointAt(*Form().ButtonChangeApplicationHintTimeOut, {20, 10});
+    PointAt(*Form().ButtonSecond, {20, 10});
     Clock().Advance(500);
     THintWindow* window = ShownHint();
     ASSERT_NE(window, nullptr);
-    const std::string text = "Cambia la durata dei tooltip per tutta l'applicazione";
+    const std::string text(TSampleHintForm::SecondHint);
     const TRect measure = window->CalcHintRect(Screen->Width(), text, nullptr);
-    const TPoint cursor = Form().ButtonChangeApplicationHintTimeOut->ClientToScreen({20, 10});
+    const TPoint cursor = Form().ButtonSecond->ClientToScreen({20, 10});
     EXPECT_EQ(window->BoundsRect(), measure.OffsetBy({cursor.X, cursor.Y + THintManager::CursorHeightMargin}));
     EXPECT_EQ(WidgetOf(*window).geometry(), QRect(cursor.X, cursor.Y + 20, measure.Width(), measure.Height()));
     EXPECT_EQ(window->Color(), clSilver);
     EXPECT_EQ(window->Caption(), text);
+    EXPECT_EQ(measure, WrappedTextWithMargins(*window, Screen->Width(), text));
+}
+
+TEST_F(HintManagerTest, TheMeasureIsTheWrappedTextWidenedBySixAndHeightenedByTwo)
+{
+    THintWindow window(Application);
+    const std::vector<std::pair<int, std::string>> texts{
+        {1000, "Una riga"},
+        {1000, "Due righe\nper davvero"},
+        {120, "Un testo abbastanza lungo da andare a capo almeno due volte"},
+        {1000, ""},
+    };
+    for (const auto& [maxWidth, text] : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(window.CalcHintRect(maxWidth, text, nullptr), WrappedTextWithMargins(window, maxWidth, text));
+    }
 }
 
 TEST_F(HintManagerTest, ShowHintHandlerCanStopTheHint)
 {
     TApplicationEvents veto(nullptr);
     veto.OnShowHint = [](std::string&, bool& CanShow, THintInfo&) { CanShow = false; };
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Spent);
 }
 
 TEST_F(HintManagerTest, WindowIsKeptOnlyWhenItIsExactlyOfTheRecordsClass)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     THintWindow* standard = ShownHint();
     ASSERT_NE(standard, nullptr);
-    PointAt(*Form().ButtonResetApplicationHint);
+    PointAt(*Form().ButtonSecond);
     EXPECT_EQ(ShownHint(), standard) << "same class: the window is reused";
 
     HintWindowClass = ClassRef<TDerivedHintWindow>();
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     ASSERT_NE(ShownHint(), nullptr);
     EXPECT_EQ(typeid(*ShownHint()), typeid(TDerivedHintWindow));
 
     HintWindowClass = ClassRef<THintWindow>();
-    PointAt(*Form().ButtonResetApplicationHint);
+    PointAt(*Form().ButtonSecond);
     ASSERT_NE(ShownHint(), nullptr);
     EXPECT_EQ(typeid(*ShownHint()), typeid(THintWindow)) << "a derived window is not kept for its base class";
     EXPECT_EQ(ShownHint()->Owner(), Application);
@@ -231,19 +275,19 @@ TEST_F(HintManagerTest, WindowIsKeptOnlyWhenItIsExactlyOfTheRecordsClass)
 
 TEST_F(HintManagerTest, HintHidesAfterTheHideTimeOutAndStaysAway)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     Clock().Advance(2499);
     EXPECT_NE(ShownHint(), nullptr);
     Clock().Advance(1);
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Spent);
 
-    PointAt(*Form().ButtonChangeApplicationHintColor, {3, 3});
+    PointAt(*Form().ButtonFirst, {3, 3});
     Clock().Advance(10000);
     EXPECT_EQ(ShownHint(), nullptr) << "no return until the mouse has left the control";
 
-    PointAt(*Form().GroupBoxApplicationHint, {80, 115});
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().PanelButtons, TSampleHintForm::EmptyAreaOfThePanel);
+    RestOn(*Form().ButtonFirst);
     EXPECT_NE(ShownHint(), nullptr);
 }
 
@@ -253,7 +297,7 @@ TEST_F(HintManagerTest, HideTimeOutOfZeroOrLessNeverHides)
         SCOPED_TRACE(timeout);
         Hints().MouseLeft();
         Application->SetHintHidePause(timeout);
-        RestOn(*Form().ButtonChangeApplicationHintColor);
+        RestOn(*Form().ButtonFirst);
         Clock().Advance(1000000);
         EXPECT_NE(ShownHint(), nullptr);
     }
@@ -284,23 +328,79 @@ TEST_F(HintManagerTest, EveryReasonToHideAHint)
             TState::Spent},
         {"application deactivated", [&](QWidget&, QWidget&) { send(*qApp->allWidgets().first(), QEvent(QEvent::ApplicationDeactivate)); },
             TState::Spent},
+        {"mouse wheel",
+            [&](QWidget&, QWidget& button) {
+                send(button, QWheelEvent(QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            },
+            TState::Spent},
     };
     for (const Dismissal& reason : reasons) {
         SCOPED_TRACE(reason.What);
         Hints().MouseLeft();
-        RestOn(*Form().ButtonChangeApplicationHintColor);
+        RestOn(*Form().ButtonFirst);
         ASSERT_NE(ShownHint(), nullptr);
-        reason.Send(WidgetOf(Form()), WidgetOf(*Form().ButtonChangeApplicationHintColor));
+        reason.Send(WidgetOf(Form()), WidgetOf(*Form().ButtonFirst));
         EXPECT_EQ(ShownHint(), nullptr);
         EXPECT_EQ(Hints().State(), reason.After);
         Clock().Advance(5000);
         EXPECT_EQ(ShownHint(), nullptr) << "it does not come back by itself";
+        if (reason.After == TState::Spent) {
+            SCOPED_TRACE("after a small move within its control");
+            PointAt(*Form().ButtonFirst, {3, 3});
+            ExpectNoHintFor(5000);
+        }
     }
+}
+
+TEST_F(HintManagerTest, AfterAHintHasGoneTheNextControlWaitsForThePause)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> endings{
+        {"hide time-out", [this] { Clock().Advance(Application->HintHidePause()); }},
+        {"key press",
+            [this] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                QApplication::sendEvent(&WidgetOf(*Form().ButtonFirst), &key);
+            }},
+    };
+    for (const auto& [what, end] : endings) {
+        SCOPED_TRACE(what);
+        Hints().MouseLeft();
+        RestOn(*Form().ButtonFirst);
+        ASSERT_NE(ShownHint(), nullptr);
+        end();
+        ASSERT_EQ(Hints().State(), TState::Spent);
+        PointAt(*Form().ButtonSecond);
+        EXPECT_EQ(ShownHint(), nullptr) << "not at once";
+        EXPECT_EQ(Hints().State(), TState::Pausing);
+        Clock().Advance(Application->HintPause() - 1);
+        EXPECT_EQ(ShownHint(), nullptr);
+        Clock().Advance(1);
+        EXPECT_EQ(ShownText(), TSampleHintForm::SecondHint);
+    }
+}
+
+// Crossing from one control to the next, Qt tells the control being left
+// that the pointer left it, then the next one that the pointer entered,
+// then where the pointer moved: the hint switches at once all the same.
+TEST_F(HintManagerTest, TheLeaveOfTheControlBeingLeftIsNoLeavingTheWindow)
+{
+    RestOn(*Form().ButtonFirst);
+    ASSERT_NE(ShownHint(), nullptr);
+    QWidget& next = WidgetOf(*Form().ButtonSecond);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&WidgetOf(*Form().ButtonFirst), &leave);
+    const QPointF local(10, 10);
+    QEnterEvent enter(local, local, next.mapToGlobal(local));
+    QApplication::sendEvent(&next, &enter);
+    PointAt(*Form().ButtonSecond);
+    EXPECT_EQ(Hints().State(), TState::Showing);
+    EXPECT_EQ(ShownText(), TSampleHintForm::SecondHint);
 }
 
 TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
 {
-    PointAt(*Form().ButtonChangeApplicationHintColor);
+    PointAt(*Form().ButtonFirst);
     Clock().Advance(200);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&WidgetOf(Form()), &key);
@@ -310,15 +410,53 @@ TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
 
 TEST_F(HintManagerTest, ApplicationColourRecoloursAShownHintAtOnce)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     ASSERT_NE(ShownHint(), nullptr);
     Application->SetHintColor(clBlue);
     EXPECT_EQ(ShownHint()->Color(), clBlue);
 }
 
+TEST_F(HintManagerTest, ApplicationColourSetToItsValueLeavesAHintTheEventColoured)
+{
+    TApplicationEvents hook(nullptr);
+    hook.OnShowHint = [](std::string&, bool&, THintInfo& HintInfo) { HintInfo.HintColor = clBlue; };
+    RestOn(*Form().ButtonFirst);
+    ASSERT_NE(ShownHint(), nullptr);
+    ASSERT_EQ(ShownHint()->Color(), clBlue);
+    Application->SetHintColor(Application->HintColor());
+    EXPECT_EQ(ShownHint()->Color(), clBlue) << "the same colour again changes nothing";
+    Application->SetHintColor(clRed);
+    EXPECT_EQ(ShownHint()->Color(), clRed);
+}
+
+// A hint window that counts how often its colour changed.
+class TCountingHintWindow : public THintWindow {
+public:
+    using THintWindow::THintWindow;
+    int ColourChanges = 0;
+
+protected:
+    void ColorChanged() override
+    {
+        ++ColourChanges;
+        THintWindow::ColorChanged();
+    }
+};
+
+TEST(ControlColour, ChangesOnlyWhenTheColourDiffers)
+{
+    TCountingHintWindow window(nullptr);
+    const std::vector<std::pair<TColor, int>> steps{{clInfoBk, 0}, {clRed, 1}, {clRed, 1}, {clBlue, 2}, {clBlue, 2}};
+    for (const auto& [colour, changes] : steps) {
+        window.SetColor(colour);
+        EXPECT_EQ(window.Color(), colour);
+        EXPECT_EQ(window.ColourChanges, changes) << std::hex << colour;
+    }
+}
+
 TEST_F(HintManagerTest, HintWindowNeverTakesFocusOrTheMouse)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     ASSERT_NE(ShownHint(), nullptr);
     const QWidget& widget = WidgetOf(*ShownHint());
     EXPECT_TRUE(widget.isWindow());
@@ -332,7 +470,7 @@ TEST_F(HintManagerTest, HintWindowNeverTakesFocusOrTheMouse)
 
 TEST_F(HintManagerTest, AControlThatGoesAwayTakesItsHintWithIt)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     ASSERT_NE(ShownHint(), nullptr);
     form_.reset();
     EXPECT_EQ(ShownHint(), nullptr);

@@ -4,12 +4,12 @@
 // paint is reported through the exception handling.
 #include "support/BitmapFiles.h"
 #include "support/FormFixture.h"
+#include "support/HintPicture.h"
 
 #include "UnitGraphicHintWindow.h"
 
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
-#include "classlib/SysUtils.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 
 #include <csignal>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -30,11 +29,8 @@ namespace {
 // short, empty, missing, not a bitmap.
 class PictureVandal {
 public:
-    explicit PictureVandal(const std::string& Path) : path_(Path)
+    PictureVandal() : pid_(fork())
     {
-        std::ifstream original(path_, std::ios::binary);
-        original_.assign(std::istreambuf_iterator<char>(original), {});
-        pid_ = fork();
         if (pid_ == 0)
             Run();
     }
@@ -42,8 +38,8 @@ public:
     {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << original_;
     }
+    const std::string& Path() const { return picture_.Path(); }
 
 private:
     [[noreturn]] void Run()
@@ -53,15 +49,15 @@ private:
             "GIF89a nessuna bitmap"};
         for (std::size_t round = 0;; ++round) {
             if (round % 6 == 5)
-                std::remove(path_.c_str());
+                picture_.Remove();
             else
-                std::ofstream(path_, std::ios::binary | std::ios::trunc) << variants[round % variants.size()];
+                picture_.Write(variants[round % variants.size()]);
             usleep(300);
         }
     }
 
-    std::string path_;
-    std::string original_;
+    // Declared first: the picture is put back after the child has stopped.
+    const HintPicture picture_;
     pid_t pid_ = -1;
 };
 
@@ -69,14 +65,14 @@ class HintStorm : public FormFixture {};
 
 TEST_F(HintStorm, HundredThousandInputsWithSettingsAndPictureChanging)
 {
+    const PictureVandal vandal;
     const std::set<std::string> knownReports{"Bitmap image is not valid", "Stream read error",
-        "Cannot open file " + ExtractFilePath(Application->ExeName()) + "hint.bmp"};
+        "Cannot open file " + vandal.Path()};
     std::size_t reports = 0;
     Application->OnException = [&](TObject*, const std::exception& E) {
         ++reports;
         EXPECT_TRUE(knownReports.contains(E.what())) << E.what();
     };
-    const PictureVandal vandal(ExtractFilePath(Application->ExeName()) + "hint.bmp");
 
     std::vector<TWinControl*> controls;
     for (int index = 0; index < Form().ComponentCount(); ++index)

@@ -4,6 +4,7 @@
 // going made Qt send.
 #include "support/FormFixture.h"
 #include "support/HintPicture.h"
+#include "support/SampleForm.h"
 
 #include "UnitGraphicHintWindow.h"
 
@@ -22,36 +23,11 @@ namespace {
 
 using TState = THintManager::TState;
 
-class ModalDismissal : public FormFixture {
-protected:
-    // What Qt sends the control under a still pointer when a window that
-    // covered it goes: the pointer enters it again.
-    void PointerEntersAgain(TWinControl& Control)
-    {
-        QWidget& widget = WidgetOf(Control);
-        const QPointF local(widget.width() / 2, widget.height() / 2);
-        QEnterEvent enter(local, local, widget.mapToGlobal(local));
-        QApplication::sendEvent(&widget, &enter);
-        PointAt(Control);
-    }
-    // No hint shows at any moment of the time, a hint's whole life included.
-    void ExpectNoHintFor(int Milliseconds)
-    {
-        constexpr int step = 100;
-        for (int waited = 0; waited < Milliseconds; waited += step) {
-            Clock().Advance(step);
-            QCoreApplication::processEvents();
-            if (ShownHint()) {
-                ADD_FAILURE() << "a hint showed after " << waited + step << " ms: " << ShownHint()->Caption();
-                return;
-            }
-        }
-    }
-};
+class ModalDismissal : public SampleFormFixture {};
 
 TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
 {
-    TButton& colour = *Form().ButtonChangeApplicationHintColor;
+    TButton& colour = *Form().ButtonFirst;
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
 
@@ -72,7 +48,7 @@ TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
     PointAt(colour, {3, 3});
     ExpectNoHintFor(10000);
 
-    PointAt(*Form().ButtonResetApplicationHint);
+    PointAt(*Form().ButtonSecond);
     Clock().Advance(Application->HintPause());
     ASSERT_NE(ShownHint(), nullptr) << "another control's hint shows after the pause";
     PointAt(colour);
@@ -101,7 +77,7 @@ private:
 
 TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 {
-    TButton& colour = *Form().ButtonChangeApplicationHintColor;
+    TButton& colour = *Form().ButtonFirst;
     RestOn(colour);
     QDialog dialog(&WidgetOf(Form()));
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -117,12 +93,12 @@ TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 
 TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     QDialog dialog(&WidgetOf(Form()));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     // The pointer goes to the dialog's button, which stands over another control.
-    TButton& reset = *Form().ButtonResetApplicationHint;
+    TButton& reset = *Form().ButtonSecond;
     const QPoint overReset = WidgetOf(reset).mapToGlobal(QPoint(reset.Width() / 2, reset.Height() / 2));
     QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(overReset), overReset, Qt::NoButton, Qt::NoButton,
         Qt::NoModifier);
@@ -139,7 +115,7 @@ TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
 
 TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
 {
-    RestOn(*Form().ButtonChangeApplicationHintColor);
+    RestOn(*Form().ButtonFirst);
     QDialog outer(&WidgetOf(Form()));
     outer.setWindowModality(Qt::ApplicationModal);
     outer.show();
@@ -154,13 +130,17 @@ TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
     EXPECT_EQ(Hints().State(), TState::Spent);
 }
 
+// The program's own modal windows: its commands' dialogs and the error box
+// about its graphic hint's picture.
+class ModalCommands : public FormFixture {};
+
 struct ModalCommand {
     const char* What;
     std::function<TButton*(TFormTessivo&)> Button;
     std::function<void()> Answer;
 };
 
-TEST_F(ModalDismissal, NoHintComesBackAfterACommandsDialogCloses)
+TEST_F(ModalCommands, NoHintComesBackAfterACommandsDialogCloses)
 {
     const std::vector<ModalCommand> commands{
         {"colour dialog confirmed", [](TFormTessivo& f) { return f.ButtonChangeApplicationHintColor; },
@@ -189,7 +169,7 @@ TEST_F(ModalDismissal, NoHintComesBackAfterACommandsDialogCloses)
     }
 }
 
-TEST_F(ModalDismissal, AnErrorBoxAboutAHintDoesNotBringItBack)
+TEST_F(ModalCommands, AnErrorBoxAboutAHintDoesNotBringItBack)
 {
     const HintPicture picture;
     picture.Remove();

@@ -1,0 +1,83 @@
+#include "support/HintFixture.h"
+
+#include "classlib/HintWindow.h"
+#include "classlib/QtBridge.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+void ResetApplicationHintSettings()
+{
+    Application->SetHintColor(DefaultHintColor);
+    Application->SetHintHidePause(DefaultHintHidePause);
+    Application->SetHintPause(DefaultHintPause);
+    HintWindowClass = ClassRef<THintWindow>();
+    Application->OnException = nullptr;
+}
+
+void HintFixture::SetUp()
+{
+    ResetApplicationHintSettings();
+    auto clock = std::make_unique<TManualClock>();
+    clock_ = clock.get();
+    Application->HintManager().MouseLeft();
+    Application->HintManager().SetClock(std::move(clock));
+}
+
+void HintFixture::TearDown()
+{
+    Application->HintManager().MouseLeft();
+    ResetApplicationHintSettings();
+}
+
+void HintFixture::PointAt(TWinControl& Control)
+{
+    PointAt(Control, {Control.Width() / 2, Control.Height() / 2});
+}
+
+void HintFixture::PointAt(TWinControl& Control, TPoint Offset)
+{
+    const QPoint global = WidgetOf(Control).mapToGlobal(QPoint(Offset.X, Offset.Y));
+    QWidget* window = WidgetOf(Control).window();
+    QWidget* target = window->childAt(window->mapFromGlobal(global));
+    if (!target)
+        target = window;
+    QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
+
+void HintFixture::RestOn(TWinControl& Control)
+{
+    PointAt(Control);
+    Clock().Advance(Application->HintPause());
+}
+
+THintWindow* HintFixture::ShownHint() const
+{
+    THintWindow* window = Application->HintManager().Window();
+    return window && window->Visible() ? window : nullptr;
+}
+
+void HintFixture::PointerEntersAgain(TWinControl& Control)
+{
+    QWidget& widget = WidgetOf(Control);
+    const QPointF local(widget.width() / 2, widget.height() / 2);
+    QEnterEvent enter(local, local, widget.mapToGlobal(local));
+    QApplication::sendEvent(&widget, &enter);
+    PointAt(Control);
+}
+
+void HintFixture::ExpectNoHintFor(int Milliseconds)
+{
+    constexpr int step = 100;
+    for (int waited = 0; waited < Milliseconds; waited += step) {
+        Clock().Advance(step);
+        QCoreApplication::processEvents();
+        if (ShownHint()) {
+            ADD_FAILURE() << "a hint showed after " << waited + step << " ms: " << ShownHint()->Caption();
+            return;
+        }
+    }
+}
