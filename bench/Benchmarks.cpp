@@ -13,6 +13,7 @@
 #include "classlib/Bitmap.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

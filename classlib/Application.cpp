@@ -7,6 +7,7 @@
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

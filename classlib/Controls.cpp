@@ -3,7 +3,7 @@
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
-#include "classlib/HintManager.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -254,7 +254,7 @@ void TWinControl::SetColor(TColor Color)
 
 void TWinControl::HintChanged()
 {
-    widget_->Widget().setAccessibleDescription(ToQString(THintManager::ShortHint(Hint())));
+    widget_->Widget().setAccessibleDescription(ToQString(GetShortHint(Hint())));
 }
 
 void TWinControl::ColorChanged()
@@ -358,4 +358,30 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TWidg
 void TPanel::CaptionChanged()
 {
     QtWidgetOf<QLabel>(*this).setText(ToQString(Caption()));
+}
+
+QWidget& WidgetOf(const TWinControl& Control)
+{
+    return *WidgetOfHandle(Control.Handle());
+}
+
+TWinControl* ControlOfWidget(QWidget* Widget)
+{
+    // The search stays inside the widget's window: a dialog parented to a
+    // form is not part of the form's controls.
+    for (; Widget; Widget = Widget->isWindow() ? nullptr : Widget->parentWidget())
+        if (const auto* owned = dynamic_cast<const TControlWidget*>(Widget))
+            return owned->Control();
+    return nullptr;
+}
+
+TWinControl* ControlAtWindowPosition(QWidget& Window, QPoint Position)
+{
+    QWidget* under = Window.childAt(Position);
+    return ControlOfWidget(under ? under : &Window);
+}
+
+std::string GetShortHint(const std::string& Hint)
+{
+    return Hint.substr(0, Hint.find('|'));
 }

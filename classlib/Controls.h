@@ -4,7 +4,7 @@
 
 #include "classlib/Components.h"
 #include "classlib/Graphics.h"
-#include "classlib/WinApi.h"
+#include "classlib/Handle.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +20,9 @@ inline constexpr TAlign alLeft = TAlign::alLeft;
 // An alignment as a form description writes it: alNone, alTop, alBottom,
 // alLeft, alRight or alClient. Raises EFormReadError for any other name.
 TAlign AlignFromValue(const TPropertyValue& Value);
+
+// The part of a hint text up to its first "|": what a hint shows.
+std::string GetShortHint(const std::string& Hint);
 
 class TControl : public TComponent {
 public:

@@ -4,6 +4,7 @@
 #include "classlib/ClassRegistry.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <QColorDialog>

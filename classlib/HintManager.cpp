@@ -97,11 +97,6 @@ TControl* THintManager::HintControlFor(TControl* UnderMouse)
     return control;
 }
 
-std::string THintManager::ShortHint(const std::string& Hint)
-{
-    return Hint.substr(0, Hint.find('|'));
-}
-
 void THintManager::ClockElapsed()
 {
     switch (state_) {
@@ -158,7 +153,7 @@ THintInfo THintManager::FreshHintInfo(TControl& Control) const
     info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
     info.HintMaxWidth = Screen->Width();
     info.CursorRect = Control.ScreenRect();
-    info.HintStr = ShortHint(Control.Hint());
+    info.HintStr = GetShortHint(Control.Hint());
     return info;
 }
 

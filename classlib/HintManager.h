@@ -99,8 +99,6 @@ public:
     // The control whose hint shows for the control under the mouse: itself,
     // or its nearest enclosing control whose hint flag is on.
     static TControl* HintControlFor(TControl* UnderMouse);
-    // The part of a hint text up to its first "|".
-    static std::string ShortHint(const std::string& Hint);
 
 private:
     void ClockElapsed();

@@ -1,8 +1,10 @@
 #include "classlib/HintWindow.h"
 
 #include "classlib/ApplicationServices.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
+#include "classlib/WinApi.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

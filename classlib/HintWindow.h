@@ -6,7 +6,7 @@
 #include "classlib/Controls.h"
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
-#include "classlib/WinApi.h"
+#include "classlib/Canvas.h"
 
 #include <string>
 #include <string_view>

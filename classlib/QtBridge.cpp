@@ -1,10 +1,7 @@
 #include "classlib/QtBridge.h"
 
-#include "classlib/Controls.h"
-
 #include <QApplication>
 #include <QPalette>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -94,35 +91,4 @@ QRect ToQRect(const TRect& Rect)
 TRect FromQRect(const QRect& Rect)
 {
     return Bounds(Rect.x(), Rect.y(), Rect.width(), Rect.height());
-}
-
-QWidget& WidgetOf(const TWinControl& Control)
-{
-    return *WidgetOfHandle(Control.Handle());
-}
-
-TWinControl* ControlOfWidget(QWidget* Widget)
-{
-    // The search stays inside the widget's window: a dialog parented to a
-    // form is not part of the form's controls.
-    for (; Widget; Widget = Widget->isWindow() ? nullptr : Widget->parentWidget())
-        if (const auto* owned = dynamic_cast<const TControlWidget*>(Widget))
-            return owned->Control();
-    return nullptr;
-}
-
-TWinControl* ControlAtWindowPosition(QWidget& Window, QPoint Position)
-{
-    QWidget* under = Window.childAt(Position);
-    return ControlOfWidget(under ? under : &Window);
-}
-
-HWND HandleOfWidget(QWidget& Widget)
-{
-    return reinterpret_cast<HWND>(&Widget);
-}
-
-QWidget* WidgetOfHandle(HWND Handle)
-{
-    return Handle == HWND_TOPMOST ? nullptr : reinterpret_cast<QWidget*>(Handle);
 }

@@ -1,5 +1,6 @@
 #include "classlib/WinApi.h"
 
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
 

@@ -1,16 +1,11 @@
 // The few window-system calls the program makes by name, over Qt.
 #pragma once
 
+#include "classlib/Handle.h"
+
 #include <cstdint>
 
-struct HWND__;
-// A native window, as the window system knows it.
-using HWND = HWND__*;
 using UINT = std::uint32_t;
-
-// Where SetWindowPos puts the window in the stacking order: above all
-// windows that are not top-most, and staying there.
-inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;

@@ -3,6 +3,9 @@
 
 - no circle of includes among the class library's files (a header and its
   source count as one unit, so a circle of calls shows too);
+- a form reader that reaches no component class: none of its units reaches
+  the controls, dialogs, forms or application, which join the reader's
+  class registry from their own files instead;
 - no Qt type in the program's files or in any class-library header they
   include, directly or through other headers;
 - no class-library file but the application's own reaches up through the
@@ -18,6 +21,8 @@ from pathlib import Path
 
 LIBRARY = "classlib"
 PROGRAM = "app"
+READER_UNITS = ["ClassRegistry", "FormLexer", "FormParser", "FormReader", "PropertyValue", "Published"]
+CLASS_UNITS = {"Application", "Controls", "Dialogs", "Forms"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 QT_NAME = re.compile(r"\bQ[A-Z][A-Za-z]+\b|\bqt_\w+|\bQt::")
 REACH_UP = re.compile(r"\bApplication\s*->")
@@ -65,6 +70,21 @@ def find_circles(units):
     return circles
 
 
+def reader_breaches(units):
+    breaches = []
+    for reader_unit in READER_UNITS:
+        reached, pending = set(), [reader_unit]
+        while pending:
+            unit = pending.pop()
+            for next_unit in units.get(unit, ()):
+                if next_unit not in reached:
+                    reached.add(next_unit)
+                    pending.append(next_unit)
+        for class_unit in sorted(reached & CLASS_UNITS):
+            breaches.append(f"the form reader's {reader_unit} reaches {class_unit}")
+    return breaches
+
+
 def headers_seen_by_program(root):
     """Every class-library header the program's files include, transitively."""
     seen = set()
@@ -104,7 +124,9 @@ def reach_up_breaches(root):
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     problems = []
-    problems += ["circle of includes: " + " -> ".join(c) for c in find_circles(library_units(root))]
+    units = library_units(root)
+    problems += ["circle of includes: " + " -> ".join(c) for c in find_circles(units)]
+    problems += reader_breaches(units)
     problems += qt_breaches(root)
     problems += reach_up_breaches(root)
     for problem in problems:

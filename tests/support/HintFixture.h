@@ -7,6 +7,7 @@
 #include "classlib/Application.h"
 #include "classlib/Controls.h"
 #include "classlib/HintManager.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // different scales.
 #include "support/SampleForm.h"
 
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The main window as its description builds it, against the designed layout.
 #include "support/FormFixture.h"
 
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinApi.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "support/SampleForm.h"
 
 #include "classlib/HintWindow.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <QApplication>
