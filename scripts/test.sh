@@ -2,7 +2,8 @@
 # Sets Tessivo up if needed and runs every test: unit and integration tests
 # on Qt's offscreen platform, end-to-end tests against the real program
 # under Xvfb (each starts its own X server); then the same tests again,
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, leaks included.
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, leaks included;
+# last, the Debian package's checks and, as root, its round trip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,3 +13,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIVO_SANITIZERS=
 cmake --build build-asan --parallel "$(nproc)"
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 300
+
+tests/package/check-package.sh
