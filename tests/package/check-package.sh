@@ -136,7 +136,7 @@ lintian_clean() {
   return "${PIPESTATUS[0]}"
 }
 
-deb=$(scripts/package.sh 2>/dev/null)
+deb=$(scripts/package.sh)
 echo "package: $deb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
