@@ -13,6 +13,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   qt6-gtk-platformtheme gnome-themes-extra qt6-translations-l10n locales
   x11-xkb-utils openbox weston xwayland
+  librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream debootstrap xdotool strace
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
