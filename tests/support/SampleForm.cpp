@@ -95,7 +95,7 @@ const TPublishedTable& TSampleHintForm::Published() const
 void SampleFormFixture::SetUp()
 {
     HintFixture::SetUp();
-    form_ = std::make_unique<TSampleHintForm>(Application);
+    form_ = std::make_unique<TSampleHintForm>(nullptr);
     form_->Build();
     form_->Show();
 }

@@ -99,7 +99,7 @@ end
 
 TEST(FormReader, BuildsComponentsSetsPropertiesAndBindsHandlers)
 {
-    TSampleForm form(Application);
+    TSampleForm form(nullptr);
     TFormReader::ReadForm(form, GoodDescription);
 
     EXPECT_EQ(form.Name(), "SampleForm");
@@ -131,7 +131,7 @@ TEST(FormReader, FontHeightsOfAnySizeConvertWithoutOverflow)
         {"-2147483648", 1610612736}, {"2147483647", -1610612735}, {"793213133", -594909850}, {"-11", 8}, {"0", 0}};
     for (const auto& [height, size] : heights) {
         SCOPED_TRACE(height);
-        TSampleForm form(Application);
+        TSampleForm form(nullptr);
         TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n  Font.Height = " + height + "\nend\n");
         EXPECT_EQ(form.Font().Height, std::stoll(height));
         EXPECT_EQ(form.Font().Size(), size);
@@ -147,7 +147,7 @@ TEST(FormReader, FontHeightsOfAnySizeConvertWithoutOverflow)
 // The fuzzer's input: a huge font height, then text that is no property.
 TEST(FormReader, FuzzedDescriptionWithAHugeFontHeightFailsCleanly)
 {
-    TSampleForm form(Application);
+    TSampleForm form(nullptr);
     try {
         TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
                                     "  Font.Height = 000000000000000793213133-00\nat\nt");
@@ -217,7 +217,7 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
     };
     for (const BadDescription& bad : cases) {
         SCOPED_TRACE(bad.What);
-        TSampleForm form(Application);
+        TSampleForm form(nullptr);
         try {
             TFormReader::ReadForm(form, bad.Text);
             ADD_FAILURE() << "read without an error";
@@ -245,7 +245,7 @@ TEST(FormReader, ColoursReadByNameOrByNumberUpTo32Bits)
     };
     for (const auto& [text, colour] : colours) {
         SCOPED_TRACE(text);
-        TSampleForm form(Application);
+        TSampleForm form(nullptr);
         ReadSampleForm(form, "Color = " + text + "\n  Font.Color = " + text);
         EXPECT_EQ(form.Color(), colour);
         EXPECT_EQ(form.Font().Color, colour);
@@ -260,7 +260,7 @@ TEST(FormReader, AlignmentsReadByName)
     };
     for (const auto& [name, alignment] : alignments) {
         SCOPED_TRACE(name);
-        TSampleForm form(Application);
+        TSampleForm form(nullptr);
         ReadSampleForm(form, "Width = 300", "Align = " + name);
         EXPECT_EQ(form.ButtonOk->Align, alignment);
     }
@@ -276,7 +276,7 @@ TEST(FormReader, FontStylesReadAsASetOfNames)
     };
     for (const auto& [text, styles] : sets) {
         SCOPED_TRACE(text);
-        TSampleForm form(Application);
+        TSampleForm form(nullptr);
         ReadSampleForm(form, "Font.Style = " + text);
         EXPECT_EQ(form.Font().Style, styles);
     }
@@ -287,7 +287,7 @@ TEST(FormReader, FontStylesReadAsASetOfNames)
 // bound to the form's handlers included.
 TEST(FormReader, ClassRegisteredFromItsOwnFileIsCreatedAndReadsItsOwnProperties)
 {
-    TSampleForm form(Application);
+    TSampleForm form(nullptr);
     TFormReader::ReadForm(form, R"(object SampleForm: TSampleForm
   object Counter: TSampleCounter
     Count = 3
@@ -309,7 +309,7 @@ TEST(ClassRegistry, EveryComponentClassOfTheLibraryIsFoundByItsName)
         SCOPED_TRACE(name);
         const TComponentFactory create = TClassRegistry::Find(name);
         ASSERT_NE(create, nullptr);
-        TSampleForm owner(Application);
+        TSampleForm owner(nullptr);
         const std::unique_ptr<TComponent> component = create(&owner);
         EXPECT_EQ(component->ClassName(), name);
         EXPECT_EQ(component->Owner(), &owner);
@@ -321,7 +321,7 @@ TEST(ClassRegistry, EveryComponentClassOfTheLibraryIsFoundByItsName)
 TEST(ClassRegistry, ASecondClassUnderATakenNameIsRefusedAndChangesNothing)
 {
     EXPECT_THROW(TClassRegistration<TSampleCounter>("TButton"), std::logic_error);
-    TSampleForm owner(Application);
+    TSampleForm owner(nullptr);
     EXPECT_EQ(TClassRegistry::Find("TButton")(&owner)->ClassName(), "TButton");
 }
 

@@ -232,7 +232,7 @@ TEST_F(HintManagerTest, WindowIsMeasuredPlacedColouredAndActivated)
 
 TEST_F(HintManagerTest, TheMeasureIsTheWrappedTextWidenedBySixAndHeightenedByTwo)
 {
-    THintWindow window(Application);
+    THintWindow window(nullptr);
     const std::vector<std::pair<int, std::string>> texts{
         {1000, "Una riga"},
         {1000, "Due righe\nper davvero"},
