@@ -11,9 +11,9 @@
 
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

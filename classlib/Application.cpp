@@ -2,12 +2,12 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

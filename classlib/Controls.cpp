@@ -2,8 +2,8 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
-#include "classlib/FormReader.h"
 #include "classlib/ControlWidget.h"
+#include "classlib/FormReader.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

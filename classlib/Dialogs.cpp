@@ -2,9 +2,9 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <QColorDialog>

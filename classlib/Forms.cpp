@@ -1,7 +1,7 @@
 #include "classlib/Forms.h"
 
-#include "classlib/FormReader.h"
 #include "classlib/ControlWidget.h"
+#include "classlib/FormReader.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 

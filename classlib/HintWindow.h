@@ -3,10 +3,10 @@
 // caption word-wrapped on its colour.
 #pragma once
 
+#include "classlib/Canvas.h"
 #include "classlib/Controls.h"
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
-#include "classlib/Canvas.h"
 
 #include <string>
 #include <string_view>

@@ -5,9 +5,9 @@
 #include "support/ManualClock.h"
 
 #include "classlib/Application.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
 #include "classlib/HintManager.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // control, with which text, in which window, and every reason they go.
 #include "support/SampleForm.h"
 
-#include "classlib/HintWindow.h"
 #include "classlib/ControlWidget.h"
+#include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 
 #include <QApplication>
