@@ -1,5 +1,7 @@
 #include "AccessibilityBus.h"
 
+#include "ChildProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -84,40 +86,6 @@ AccessibleEvent EventOfLine(const std::string& Line)
     return {fields[0], std::atoi(fields[1].c_str()), fields[2], fields[3]};
 }
 
-void WaitForExit(int Pid, std::chrono::milliseconds Within)
-{
-    int status = 0;
-    const auto deadline = Clock::now() + Within;
-    while (waitpid(Pid, &status, WNOHANG) == 0) {
-        if (Clock::now() >= deadline) {
-            kill(Pid, SIGKILL);
-            waitpid(Pid, &status, 0);
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
-// Ends every process of the group: the bus, and what it started on
-// demand. Those whose parent goes first come to this process to be reaped,
-// as it is their subreaper.
-void StopProcessGroup(int Group)
-{
-    kill(-Group, SIGTERM);
-    const auto deadline = Clock::now() + 3s;
-    int status = 0;
-    for (;;) {
-        const int reaped = waitpid(-Group, &status, WNOHANG);
-        if (reaped < 0 && errno == ECHILD)
-            return;
-        if (reaped == 0) {
-            if (Clock::now() >= deadline)
-                kill(-Group, SIGKILL);
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-}
-
 } // namespace
 
 AccessibilityBus::AccessibilityBus()
@@ -152,7 +120,7 @@ AccessibilityBus::~AccessibilityBus()
 {
     StopListener();
     if (daemonPid_ > 0)
-        StopProcessGroup(daemonPid_);
+        StopProcessGroup(daemonPid_, 3s);
     std::filesystem::remove_all(folder_);
 }
 

@@ -2,6 +2,7 @@
 // theme, language, keyboard layout and window manager reach it as they
 // reach any Qt program, and a Wayland session runs it through XWayland.
 #include "AccessibilityBus.h"
+#include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
@@ -279,18 +280,7 @@ public:
     // in its process group.
     ~WestonSession()
     {
-        kill(-pid_, SIGTERM);
-        const auto deadline = Clock::now() + 3s;
-        for (int status = 0;;) {
-            const int reaped = waitpid(-pid_, &status, WNOHANG);
-            if (reaped < 0 && errno == ECHILD)
-                break;
-            if (reaped == 0) {
-                if (Clock::now() >= deadline)
-                    kill(-pid_, SIGKILL);
-                std::this_thread::sleep_for(10ms);
-            }
-        }
+        StopProcessGroup(pid_, 3s);
         std::filesystem::remove_all(folder_);
     }
     WestonSession(const WestonSession&) = delete;

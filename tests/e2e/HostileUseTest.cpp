@@ -2,6 +2,7 @@
 // bring themselves back, a picture that is a FIFO, a folder whose name is
 // no UTF-8, no display at all, and a user folder that must stay empty.
 #include "AccessibilityBus.h"
+#include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
@@ -246,17 +247,13 @@ Ended RunUntilItEnds(const std::vector<std::string>& Changes)
         execl(TESSIVO_EXE, "Tessivo", nullptr);
         _exit(127);
     }
-    int status = 0;
-    for (int tries = 0; tries < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++tries)
-        std::this_thread::sleep_for(10ms);
     Ended ended;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    const std::optional<int> status = WaitForExit(pid, 10s);
+    if (!status) {
         ended.Errors = "still running after ten seconds";
         return ended;
     }
-    ended.ExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    ended.ExitCode = WIFSIGNALED(*status) ? 128 + WTERMSIG(*status) : WEXITSTATUS(*status);
     std::ifstream in(errors);
     ended.Errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return ended;

@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "ChildProcess.h"
+
 // Qt before Xlib: Xlib's macros break Qt's headers.
 #include <QImage>
 
@@ -60,18 +62,11 @@ std::pair<int, std::string> StartXvfb(const ServerOptions& Options)
     return {pid, ":" + number};
 }
 
-void StopProcess(int& Pid)
+void StopAndForget(int& Pid)
 {
     if (Pid <= 0)
         return;
-    kill(Pid, SIGTERM);
-    int status = 0;
-    for (int tries = 0; tries < 100 && waitpid(Pid, &status, WNOHANG) == 0; ++tries)
-        std::this_thread::sleep_for(10ms);
-    if (waitpid(Pid, &status, WNOHANG) == 0) {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, &status, 0);
-    }
+    StopProcess(Pid, 1s);
     Pid = -1;
 }
 
@@ -176,11 +171,11 @@ XSession::XSession(const ServerOptions& Options)
 
 XSession::~XSession()
 {
-    StopProcess(tessivoPid_);
-    StopProcess(windowManagerPid_);
+    StopAndForget(tessivoPid_);
+    StopAndForget(windowManagerPid_);
     if (x_)
         XCloseDisplay(x_);
-    StopProcess(xvfbPid_);
+    StopAndForget(xvfbPid_);
     std::filesystem::remove_all(folder_);
 }
 
