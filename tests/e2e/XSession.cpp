@@ -399,9 +399,14 @@ std::optional<ShownWindow> XSession::WaitForHint(std::chrono::milliseconds Withi
             }
         return false;
     });
-    // The window is mapped before its first paint reaches the server.
-    if (hint)
+    // The window is mapped before its first paint reaches the server, and a
+    // hint may paint again as it settles (the graphic hint repaints itself
+    // on white): it counts as shown once its frame is painted and its
+    // picture has held still for a moment.
+    if (hint) {
         WaitUntil(2s, [&] { return FramePainted(hint->Rect); });
+        WaitUntilStill(hint->Rect, 100ms, 2s);
+    }
     return hint;
 }
 
@@ -487,6 +492,21 @@ bool XSession::FramePainted(const ScreenRect& Rect)
         if (!(pixels.At(x, pixels.Height - 1) == dark))
             return false;
     return true;
+}
+
+bool XSession::WaitUntilStill(const ScreenRect& Rect, std::chrono::milliseconds Still, std::chrono::milliseconds Within)
+{
+    Pixels last = Grab(Rect);
+    auto since = std::chrono::steady_clock::now();
+    return WaitUntil(Within, [&] {
+        Pixels now = Grab(Rect);
+        if (!(now.Data == last.Data)) {
+            last = std::move(now);
+            since = std::chrono::steady_clock::now();
+            return false;
+        }
+        return std::chrono::steady_clock::now() - since >= Still;
+    });
 }
 
 bool XSession::WaitForNoDialog(std::chrono::milliseconds Within)

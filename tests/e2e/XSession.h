@@ -206,6 +206,9 @@ private:
     bool Painted(const ScreenRect& Rect);
     // Whether a hint window's raised frame shows in the rectangle: its first paint.
     bool FramePainted(const ScreenRect& Rect);
+    // Waits until what the server shows in the rectangle has stayed the same
+    // for Still.
+    bool WaitUntilStill(const ScreenRect& Rect, std::chrono::milliseconds Still, std::chrono::milliseconds Within);
     void Sync();
     void SetMonitors(const std::vector<Monitor>& Monitors);
     void SetResources(const std::string& Resources);
