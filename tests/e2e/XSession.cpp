@@ -30,6 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A corner of the screen that no window of the program covers, where the
+// pointer rests off every control.
+constexpr int AwayX = 2, AwayY = 2;
+
 int Brightness(const Rgb& Colour)
 {
     return std::max({Colour.Red, Colour.Green, Colour.Blue});
@@ -191,6 +195,10 @@ void XSession::StartTessivo(const StartOptions& Options)
         fs::copy_file(built.parent_path() / "hint.bmp", home / "hint.bmp", fs::copy_options::overwrite_existing);
     if (Options.PrepareFolder)
         Options.PrepareFolder(home.native());
+    // Xvfb puts the pointer in the middle of the screen, over the window that
+    // is about to map there: its control's hint would show before the test
+    // points anywhere.
+    MovePointer(AwayX, AwayY);
     tessivoExitCode_.reset();
     tessivoPid_ = fork();
     if (tessivoPid_ == 0) {
@@ -692,7 +700,7 @@ std::optional<ShownWindow> XSession::RestAndWaitForHint(int X, int Y)
 
 void XSession::MoveAway()
 {
-    MovePointer(2, 2);
+    MovePointer(AwayX, AwayY);
     WaitForNoHint(2s);
 }
 
