@@ -217,24 +217,36 @@ void XSession::StartTessivo(const StartOptions& Options)
         execl(executable.c_str(), "Tessivo", nullptr);
         _exit(127);
     }
-    const bool mapped = WaitUntil(10s, [this] {
+    const auto findMain = [this] {
         for (const TopLevel& window : MappedTopLevels())
             if (!window.OverrideRedirect && window.Name == "Tessivo") {
                 main_ = {window.Id, window.Rect};
                 return true;
             }
         return false;
-    });
-    if (!mapped)
+    };
+    if (!WaitUntil(10s, findMain))
         throw std::runtime_error("Tessivo's main window did not appear");
     // Qt follows the pointer once it has handled the window's first expose:
     // the window is painted then, and no longer shows the black beneath it.
-    const bool painted = WaitUntil(10s, [this] {
+    // A window manager may map its frame before it has placed it, so the
+    // window counts as shown once it is painted where it has stood still for
+    // a moment.
+    ScreenRect placed = main_.Rect;
+    auto placedSince = std::chrono::steady_clock::now();
+    const bool shown = WaitUntil(10s, [&] {
+        if (!findMain())
+            return false;
+        if (!(main_.Rect == placed)) {
+            placed = main_.Rect;
+            placedSince = std::chrono::steady_clock::now();
+        }
         const Pixels window = Grab(main_.Rect);
-        return window.Data.empty() || !(window.Commonest() == Rgb{0, 0, 0});
+        const bool painted = window.Data.empty() || !(window.Commonest() == Rgb{0, 0, 0});
+        return painted && std::chrono::steady_clock::now() - placedSince >= 100ms;
     });
-    if (!painted)
-        throw std::runtime_error("Tessivo's main window was not painted");
+    if (!shown)
+        throw std::runtime_error("Tessivo's main window was not painted in its place");
 }
 
 bool XSession::TessivoRunning()
