@@ -241,9 +241,7 @@ void XSession::StartTessivo(const StartOptions& Options)
             placed = main_.Rect;
             placedSince = std::chrono::steady_clock::now();
         }
-        const Pixels window = Grab(main_.Rect);
-        const bool painted = window.Data.empty() || !(window.Commonest() == Rgb{0, 0, 0});
-        return painted && std::chrono::steady_clock::now() - placedSince >= 100ms;
+        return Painted(main_.Rect) && std::chrono::steady_clock::now() - placedSince >= 100ms;
     });
     if (!shown)
         throw std::runtime_error("Tessivo's main window was not painted in its place");
