@@ -156,15 +156,15 @@ std::string RunningExecutable()
 // opened, where Qt would abort the program.
 void RequireX11Display()
 {
+    const std::string needs = "Needs an X11 display (XWayland in a Wayland session), and ";
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
-        throw Exception("Needs an X11 display (XWayland in a Wayland session), and DISPLAY is not set");
+        throw Exception(needs + "DISPLAY is not set");
     xcb_connection_t* connection = xcb_connect(name, nullptr);
     const bool opened = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     if (!opened)
-        throw Exception(std::string("Needs an X11 display (XWayland in a Wayland session), and cannot open \"") + name
-            + "\"");
+        throw Exception(needs + "cannot open \"" + name + "\"");
 }
 
 // Picks the Qt platform: X11, or Qt's offscreen platform for tests.

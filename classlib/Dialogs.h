@@ -23,7 +23,7 @@ public:
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
 };
 
-// The window title of the modal text prompt, so that tests can find it.
+// The object name of the modal text prompt, so that tests can find it.
 inline constexpr const char* InputQueryObjectName = "InputQuery";
 
 // A modal prompt centred on the screen with an edit line of at most 255
