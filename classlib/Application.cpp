@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -106,11 +107,14 @@ private:
     // Qt tells a window that the pointer has left it, and then the widgets
     // it was over, as far as it still knows them: after a modal window has
     // closed it may know none, so the window's own word is listened to too.
+    // Only a top-level window's: a control with a native window of its own
+    // hears of the pointer leaving it for a sibling.
     static bool IsWindow(QObject& Object)
     {
         if (auto* widget = qobject_cast<QWidget*>(&Object))
             return widget->isWindow();
-        return Object.isWindowType();
+        auto* window = qobject_cast<QWindow*>(&Object);
+        return window && window->isTopLevel();
     }
 
     static bool ModalWindowShown()
@@ -208,6 +212,11 @@ public:
     TRuntime(TApplication& Application, int& argc, char** argv)
         : application_(Application), qt_(argc, argv, *this), inputWatch_(Application)
     {
+        // A window made before it shows, to be measured or placed, is marked
+        // native, and Qt would then give its siblings native windows too: a
+        // dialog's siblings are the main form's controls, and a control with
+        // a native window of its own hears of the pointer leaving it.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
         SetApplicationIcon();
         qt_.installEventFilter(&inputWatch_);

@@ -156,6 +156,26 @@ TEST_F(HostileUse, AfterThePromptClosesTheControlUnderThePointerShowsNoHintUntil
     EXPECT_TRUE(session_.WaitForHint(2s)) << "and its own, once the pointer has left it";
 }
 
+// The prompt is made before it shows, to be centred; that must not give the
+// main window's group boxes windows of their own, whose leaving, as the
+// pointer crosses from one to the other, would hide the hint and make the
+// next one wait the whole pause.
+TEST_F(HostileUse, AfterThePromptAShownHintSwitchesToTheOtherGroupBoxWithoutGoing)
+{
+    session_.StartTessivo();
+    ASSERT_TRUE(session_.EnterDuration(LeftDuration, "3"));
+    ASSERT_TRUE(session_.HintAt(LeftColour));
+    session_.RestOn(RightColour);
+    const auto until = std::chrono::steady_clock::now() + WellOverThePause;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_FALSE(session_.WaitForNoHint(0ms)) << "a hint shows all along";
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto hint = session_.WaitForHint(0ms);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->Rect.X, session_.ScreenX(RightColour)) << "the right group box's hint";
+}
+
 TEST_F(HostileUse, APictureThatIsAFifoIsRefusedAtOnceWithOneBoxAndTheProgramRunsOn)
 {
     bus_ = std::make_unique<AccessibilityBus>();

@@ -248,6 +248,50 @@ TEST_F(Commands, DurationPromptAsksForSecondsWrappedAndCentredOnTheScreen)
     }
 }
 
+// The dialogs stand over the application's main form: here a Tessivo window
+// that the application makes as the program does, freed again at the end.
+class MainFormCommands : public HintFixture {
+protected:
+    void SetUp() override
+    {
+        HintFixture::SetUp();
+        ASSERT_EQ(Application->MainForm(), nullptr);
+        Application->CreateForm(form_);
+        form_->Show();
+    }
+    void TearDown() override
+    {
+        if (form_)
+            Application->FreeComponent(*form_);
+        HintFixture::TearDown();
+    }
+
+    TFormTessivo* form_ = nullptr;
+};
+
+// A native window for one control makes Qt give its siblings native windows
+// too, and Qt tells each of them when the pointer leaves it: a dialog must
+// leave the main form's controls as they were.
+TEST_F(MainFormCommands, NoDialogGivesTheFormsControlsNativeWindows)
+{
+    const std::vector<std::pair<TButton*, std::function<void()>>> dialogs{
+        {form_->ButtonChangeApplicationHintTimeOut, [] { AnswerDurationPrompt(""); }},
+        {form_->ButtonChangeEventHintTimeOut, [] { AnswerDurationPrompt(""); }},
+        {form_->ButtonChangeApplicationHintColor, [] { AnswerColorDialog(std::nullopt); }},
+        {form_->ButtonChangeEventHintColor, [] { AnswerColorDialog(std::nullopt); }},
+    };
+    for (const auto& [button, answer] : dialogs) {
+        SCOPED_TRACE(button->Name());
+        answer();
+        Click(*button);
+        for (const QWidget* control : WidgetOf(*form_).findChildren<QWidget*>()) {
+            if (!control->isWindow()) {
+                EXPECT_FALSE(control->testAttribute(Qt::WA_NativeWindow)) << control->metaObject()->className();
+            }
+        }
+    }
+}
+
 TEST_F(Commands, CancellingOrClosingThePromptChangesNothing)
 {
     AnswerDurationPrompt(Seconds("7"));

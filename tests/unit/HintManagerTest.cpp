@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -397,6 +398,26 @@ TEST_F(HintManagerTest, TheLeaveOfTheControlBeingLeftIsNoLeavingTheWindow)
     PointAt(*Form().ButtonSecond);
     EXPECT_EQ(Hints().State(), TState::Showing);
     EXPECT_EQ(ShownText(), TSampleHintForm::SecondHint);
+}
+
+// A control may have a native window of its own, inside the form's: Qt
+// tells that window when the pointer leaves it for a sibling. Only the leave
+// of a top-level window is the pointer leaving the application's windows.
+TEST_F(HintManagerTest, TheLeaveOfAWindowInsideTheFormsIsNoLeavingTheWindow)
+{
+    QWindow* formWindow = WidgetOf(Form()).windowHandle();
+    ASSERT_NE(formWindow, nullptr);
+    QWindow inner(formWindow);
+    RestOn(*Form().ButtonFirst);
+    ASSERT_NE(ShownHint(), nullptr);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&inner, &leave);
+    EXPECT_EQ(Hints().State(), TState::Showing);
+    EXPECT_NE(ShownHint(), nullptr);
+
+    QApplication::sendEvent(formWindow, &leave);
+    EXPECT_EQ(Hints().State(), TState::Idle) << "the form's own window is left";
+    EXPECT_EQ(ShownHint(), nullptr);
 }
 
 TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
