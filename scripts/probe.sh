@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds="${1:-15}"
 setting="${2:-plain}"
-scripts/setup.sh >/dev/null
+scripts/setup.sh --tests >/dev/null
 needed=(dbus)
 [ "$setting" = desktop ] && needed+=(ibus qt6-gtk-platformtheme gnome-themes-extra)
 missing=()

@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
 # Installs what Tessivo needs on Debian 12 (only what is missing), then
-# configures and builds it in ./build. Safe to run again.
+# configures and builds it in ./build. With --tests it also installs the
+# test tools and builds the tests. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+with_tests=OFF
+[ "${1:-}" = "--tests" ] && with_tests=ON
+
+# Building and running: the compiler, Qt, the X11 headers the class library
+# checks the display with, the fonts the hints ask for, Qt's translations
+# and the tool that draws the icons.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev googletest libbenchmark-dev
-  libx11-dev libxtst-dev libxdamage-dev libxrandr-dev xvfb xauth
-  dbus at-spi2-core python3-pyatspi
-  fonts-liberation2 fonts-dejavu-core
-  qt6-gtk-platformtheme gnome-themes-extra qt6-translations-l10n locales
-  x11-xkb-utils openbox weston xwayland
-  librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream debootstrap xdotool strace
+  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
+  fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
+  librsvg2-bin
 )
+# Testing: GoogleTest and Google Benchmark, the X servers, window managers,
+# desktop themes, accessibility bus and file systems the end-to-end tests run
+# the program under, the locales they start it in, and the package tools.
+test_packages=(
+  libgtest-dev googletest libbenchmark-dev
+  libxtst-dev libxdamage-dev libxrandr-dev xvfb xauth xdotool strace
+  dbus at-spi2-core python3-pyatspi
+  qt6-gtk-platformtheme gnome-themes-extra locales
+  x11-xkb-utils openbox weston xwayland
+  fuse3 python3-fusepy
+  dpkg-dev file lintian desktop-file-utils appstream debootstrap
+)
+[ "$with_tests" = ON ] && packages+=("${test_packages[@]}")
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
@@ -27,11 +43,20 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Tests run Tessivo in an Italian locale, which must be generated.
-if ! locale -a | grep -qx 'it_IT.utf8'; then
-  $sudo sed -i 's/^# *\(it_IT.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  $sudo locale-gen >/dev/null
+# The tests start Tessivo in Italian, Persian and Arabic locales, which must
+# be generated.
+if [ "$with_tests" = ON ]; then
+  generate=()
+  for locale in it_IT fa_IR ar_EG; do
+    locale -a | grep -qx "${locale}.utf8" || generate+=("$locale")
+  done
+  if ((${#generate[@]})); then
+    for locale in "${generate[@]}"; do
+      $sudo sed -i "s/^# *\(${locale}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    done
+    $sudo locale-gen >/dev/null
+  fi
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVO_TESTS="$with_tests" >/dev/null
 cmake --build build --parallel "$(nproc)"
