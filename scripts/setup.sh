@@ -47,12 +47,13 @@ fi
 # be generated.
 if [ "$with_tests" = ON ]; then
   generate=()
-  for locale in it_IT fa_IR ar_EG; do
-    locale -a | grep -qx "${locale}.utf8" || generate+=("$locale")
+  # Debian lists Persian's UTF-8 locale without the .UTF-8 in its name.
+  for locale in it_IT.UTF-8 fa_IR ar_EG.UTF-8; do
+    locale -a | grep -qx "${locale%.UTF-8}.utf8" || generate+=("$locale")
   done
   if ((${#generate[@]})); then
     for locale in "${generate[@]}"; do
-      $sudo sed -i "s/^# *\(${locale}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+      $sudo sed -i "s/^# *\(${locale} UTF-8\)$/\1/" /etc/locale.gen
     done
     $sudo locale-gen >/dev/null
   fi
