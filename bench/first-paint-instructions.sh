@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Counts the instructions Tessivo and the bare Qt program with the same
 # window (bench/BareQt.cpp) execute from exec to their first paint, under
-# callgrind on an X server of their own. The count ends where Qt's X11
+# callgrind on an X server of their own. The count ends where Qt's
 # backing store first hands a painted window to the server; instructions do
 # not depend on the machine's load, so one run of each is enough.
 set -euo pipefail
@@ -35,7 +35,7 @@ instructions_to_first_paint() {
   # accessibility would have libdbus start dbus-launch.
   env -i PATH="$PATH" HOME="$work" DISPLAY="$display" LANG=C.UTF-8 \
     dbus-run-session -- valgrind --tool=callgrind --callgrind-out-file="$out" \
-    --dump-after='QXcbBackingStore::flush*' "$program" >/dev/null 2>&1 &
+    --dump-after='QBackingStore::flush*' "$program" >/dev/null 2>&1 &
   local pid=$!
   until [ -s "$out.1" ]; do
     kill -0 "$pid" 2>/dev/null || { echo "$name ended before its first paint" >&2; return 1; }
