@@ -1,6 +1,5 @@
 #include "classlib/Application.h"
 
-#include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
 #include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
@@ -8,6 +7,8 @@
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
+#include "classlib/HintManager.h"
+#include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -33,21 +34,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-// Qt's application object, which carries the application's services to the
-// parts of the class library below the application.
-class TQtApplication : public QApplication {
-public:
-    TQtApplication(int& argc, char** argv, TApplicationServices& Services)
-        : QApplication(argc, argv), services_(Services)
-    {
-    }
-
-    TApplicationServices& Services() const { return services_; }
-
-private:
-    TApplicationServices& services_;
-};
 
 // Watches the input of the whole application and tells the hint manager
 // what concerns hints. Every reason to dismiss a hint is in this one switch.
@@ -204,13 +190,11 @@ void LoadQtTranslations(QTranslator& Translator)
 } // namespace
 
 // The window system as the application holds it: Qt's application object,
-// the translation of Qt's own texts and the watch on the input. It answers
-// the hint manager and the parts of the class library below the
-// application on the application's behalf.
-class TApplication::TRuntime : public TApplicationServices, public THintHost {
+// the translation of Qt's own texts and the watch on the input.
+class TApplication::TWindowSystem {
 public:
-    TRuntime(TApplication& Application, int& argc, char** argv)
-        : application_(Application), qt_(argc, argv, *this), inputWatch_(Application)
+    TWindowSystem(TApplication& Application, int& argc, char** argv)
+        : qt_(argc, argv), inputWatch_(Application)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -226,53 +210,11 @@ public:
     // concerns hints.
     void StopWatchingInput() { qt_.removeEventFilter(&inputWatch_); }
 
-    void HandleException(const std::exception& E) override { application_.HandleException(E); }
-    void HandleExceptionLater(const std::exception& E) override;
-    std::string Title() const override { return application_.Title(); }
-    TForm* MainForm() const override { return application_.MainForm(); }
-
-    int HintPause() const override { return application_.HintPause(); }
-    int HintHidePause() const override { return application_.HintHidePause(); }
-    TColor HintColor() const override { return application_.HintColor(); }
-    bool HintsEnabled() const override { return application_.ShowHint; }
-    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
-    TComponent& HintWindowOwner() override { return application_; }
-
 private:
-    TApplication& application_;
-    TQtApplication qt_;
+    QApplication qt_;
     QTranslator translator_;
     TInputWatch inputWatch_;
-    bool exceptionPending_ = false;
 };
-
-void TApplication::TRuntime::HandleExceptionLater(const std::exception& E)
-{
-    if (exceptionPending_)
-        return;
-    exceptionPending_ = true;
-    QMetaObject::invokeMethod(
-        &qt_,
-        [this, message = std::string(E.what())] {
-            exceptionPending_ = false;
-            application_.HandleException(Exception(message));
-        },
-        Qt::QueuedConnection);
-}
-
-// Raises the show-hint event through every application-events component.
-void TApplication::TRuntime::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
-{
-    for (TApplicationEvents* events : application_.events_)
-        if (events->OnShowHint)
-            events->OnShowHint(HintStr, CanShow, HintInfo);
-}
-
-// Only the application makes the Qt application, and it makes a TQtApplication.
-TApplicationServices& RunningApplication()
-{
-    return static_cast<TQtApplication&>(*QCoreApplication::instance()).Services();
-}
 
 TApplication::TApplication(int argc, char** argv)
     : TComponent(nullptr), exeName_(RunningExecutable())
@@ -284,20 +226,20 @@ TApplication::TApplication(int argc, char** argv)
 
 TApplication::~TApplication()
 {
-    if (runtime_)
-        runtime_->StopWatchingInput();
+    if (windowSystem_)
+        windowSystem_->StopWatchingInput();
     DestroyComponents();
     hintManager_.reset();
-    Screen = nullptr;
+    ::Screen = nullptr;
     Application = nullptr;
 }
 
 void TApplication::Initialize()
 {
     ChooseWindowSystem();
-    runtime_ = std::make_unique<TRuntime>(*this, argc_, argv_);
+    windowSystem_ = std::make_unique<TWindowSystem>(*this, argc_, argv_);
     screen_ = std::make_unique<TScreen>();
-    Screen = screen_.get();
+    ::Screen = screen_.get();
 }
 
 int TApplication::Run()
@@ -335,11 +277,26 @@ void TApplication::SetHintColor(TColor Color)
 
 THintManager& TApplication::HintManager()
 {
-    if (!runtime_)
+    if (!windowSystem_)
         throw Exception("The hint manager needs the window system open");
-    if (!hintManager_)
-        hintManager_ = std::make_unique<THintManager>(*runtime_, std::make_unique<TPreciseClock>());
+    if (!hintManager_) {
+        THintHost& host = *this;
+        hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>());
+    }
     return *hintManager_;
+}
+
+const THintWindowClass& TApplication::HintWindowClass() const
+{
+    return *::HintWindowClass;
+}
+
+// Raises the show-hint event through every application-events component.
+void TApplication::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
+{
+    for (TApplicationEvents* events : events_)
+        if (events->OnShowHint)
+            events->OnShowHint(HintStr, CanShow, HintInfo);
 }
 
 void TApplication::AddEvents(TApplicationEvents& Events)
@@ -369,11 +326,25 @@ void TApplication::ShowException(const std::exception& E)
 {
     // Before the window system is there, the report is one line on the
     // standard error stream.
-    if (!runtime_) {
+    if (!windowSystem_) {
         std::fprintf(stderr, "%s: %s\n", Title().c_str(), MessageWithFullStop(E.what()).c_str());
         return;
     }
     ShowErrorBox(Title(), MessageWithFullStop(E.what()));
+}
+
+void TApplication::HandleExceptionLater(const std::exception& E)
+{
+    if (exceptionPending_)
+        return;
+    exceptionPending_ = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, message = std::string(E.what())] {
+            exceptionPending_ = false;
+            HandleException(Exception(message));
+        },
+        Qt::QueuedConnection);
 }
 
 REGISTER_COMPONENT_CLASS(TApplicationEvents)

@@ -1,12 +1,15 @@
 // The application object: the window system beneath, the main form, the
 // application-wide hint settings with the hint manager, and the default
 // handling of exceptions. One exists per process, reachable as Application.
+// It is itself what the library below asks of it: the host of the hint
+// manager and the services of controls, hint windows and dialogs.
 #pragma once
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/Components.h"
 #include "classlib/Graphics.h"
+#include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
-#include "classlib/HintManager.h"
 #include "classlib/Screen.h"
 
 #include <exception>
@@ -17,6 +20,7 @@
 
 class TApplicationEvents;
 class TForm;
+class THintManager;
 
 // The hint settings an application starts with.
 inline constexpr int DefaultHintPause = 500;
@@ -25,7 +29,7 @@ inline constexpr TColor DefaultHintColor = clInfoBk;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
     // The command line is not read: Qt gets the program's name alone.
     TApplication(int argc, char** argv);
@@ -50,20 +54,22 @@ public:
     // Shows the main form and runs the message loop until it closes.
     int Run();
 
-    TForm* MainForm() const;
+    TForm* MainForm() const override;
     // The title, derived from the executable's file name.
-    std::string Title() const;
+    std::string Title() const override;
     // The full path of the running executable, as the file system's bytes.
     virtual std::string ExeName() const;
 
-    TColor HintColor() const { return hintColor_; }
+    TColor HintColor() const override { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.
     void SetHintColor(TColor Color);
-    int HintHidePause() const { return hintHidePause_; }
+    int HintHidePause() const override { return hintHidePause_; }
     void SetHintHidePause(int Milliseconds) { hintHidePause_ = Milliseconds; }
-    int HintPause() const { return hintPause_; }
+    int HintPause() const override { return hintPause_; }
     void SetHintPause(int Milliseconds) { hintPause_ = Milliseconds; }
-    bool ShowHint = true;
+    // The switch for all hints of the application.
+    bool ShowHint() const override { return showHint_; }
+    void SetShowHint(bool Value) { showHint_ = Value; }
 
     // Built on first use, once the window system is open.
     THintManager& HintManager();
@@ -72,25 +78,32 @@ public:
     TExceptionEvent OnException;
     // The default handling of an exception that reached the application: a
     // modal box with its message while no such box is open already.
-    void HandleException(const std::exception& E);
+    void HandleException(const std::exception& E) override;
     // The error box: the message with a full stop, captioned with the title;
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
 
 private:
     friend class TApplicationEvents;
-    // The window system as the application holds it, and what the class
-    // library below asks of the application; it lives in Application.cpp.
-    class TRuntime;
+    // Qt's application object and what comes with it; it lives in Application.cpp.
+    class TWindowSystem;
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
+
+    // What the library below asks of the application and the application
+    // does not offer the program.
+    void HandleExceptionLater(const std::exception& E) override;
+    const THintWindowClass& HintWindowClass() const override;
+    const TScreen& Screen() const override { return *screen_; }
+    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
+    TComponent& HintWindowOwner() override { return *this; }
 
     std::string exeName_;
     std::string programName_;
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
-    std::unique_ptr<TRuntime> runtime_;
+    std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;
     std::vector<TApplicationEvents*> events_;
@@ -98,7 +111,9 @@ private:
     TColor hintColor_ = DefaultHintColor;
     int hintHidePause_ = DefaultHintHidePause;
     int hintPause_ = DefaultHintPause;
+    bool showHint_ = true;
     bool showingException_ = false;
+    bool exceptionPending_ = false;
 };
 
 extern TApplication* Application;

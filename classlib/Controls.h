@@ -57,8 +57,9 @@ public:
     void SetShowHint(bool Value);
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool Value) { parentShowHint_ = Value; }
-    // The hint flag in force: the parent's while the control follows it.
-    bool HintEnabled() const;
+    // Whether the control's hint shows: its parent's answer while it
+    // follows its parent (ParentShowHint), its own ShowHint otherwise.
+    bool EffectiveShowHint() const;
 
     // The control's area on the screen.
     virtual TRect ScreenRect() const = 0;

@@ -24,7 +24,7 @@ namespace {
 // Dialogs stand over the application's main window.
 QWidget* MainWindow()
 {
-    const TForm* form = RunningApplication().MainForm();
+    const TForm* form = TApplicationServices::Running().MainForm();
     return form ? &WidgetOf(*form) : nullptr;
 }
 
@@ -109,7 +109,7 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
 
 void ShowMessage(const std::string& Message)
 {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(RunningApplication().Title()),
+    QMessageBox box(QMessageBox::NoIcon, ToQString(TApplicationServices::Running().Title()),
         ToQString(Message), QMessageBox::Ok, MainWindow());
     box.exec();
 }

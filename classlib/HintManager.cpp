@@ -26,16 +26,16 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
         return;
     afterModal_ = false;
     cursor_ = CursorPos;
-    TControl* target = host_.HintsEnabled() ? HintControlFor(Control) : nullptr;
+    TControl* target = host_.ShowHint() ? HintControlFor(Control) : nullptr;
     if (target == control_.Get() && state_ != TState::Idle)
         return;
     if (!target) {
         HideHint();
-        Enter(TState::Idle, nullptr);
+        TransitionTo(TState::Idle, nullptr);
     } else if (state_ == TState::Showing) {
-        Enter(ShowHintOf(*target) ? TState::Showing : TState::Spent, target);
+        TransitionTo(ShowHintOf(*target) ? TState::Showing : TState::Spent, target);
     } else {
-        Enter(TState::Pausing, target);
+        TransitionTo(TState::Pausing, target);
     }
 }
 
@@ -45,21 +45,21 @@ void THintManager::MouseLeft()
         return;
     afterModal_ = false;
     HideHint();
-    Enter(TState::Idle, nullptr);
+    TransitionTo(TState::Idle, nullptr);
 }
 
 void THintManager::Dismiss()
 {
     if (state_ == TState::Pausing || state_ == TState::Showing) {
         HideHint();
-        Enter(TState::Spent, control_.Get());
+        TransitionTo(TState::Spent, control_.Get());
     }
 }
 
 void THintManager::ModalStarted()
 {
     HideHint();
-    Enter(TState::Blocked, control_.Get());
+    TransitionTo(TState::Blocked, control_.Get());
 }
 
 void THintManager::ModalEnded()
@@ -67,13 +67,13 @@ void THintManager::ModalEnded()
     if (state_ != TState::Blocked)
         return;
     afterModal_ = true;
-    Enter(TState::Spent, control_.Get());
+    TransitionTo(TState::Spent, control_.Get());
 }
 
 void THintManager::ControlFreed()
 {
     HideHint();
-    Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
+    TransitionTo(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
 }
 
 void THintManager::RecolorWindow(TColor Color)
@@ -86,13 +86,13 @@ void THintManager::SetClock(std::unique_ptr<THintClock> Clock)
 {
     clock_->Stop();
     clock_ = std::move(Clock);
-    Enter(state_, control_.Get());
+    TransitionTo(state_, control_.Get());
 }
 
 TControl* THintManager::HintControlFor(TControl* UnderMouse)
 {
     TControl* control = UnderMouse;
-    while (control && !control->HintEnabled())
+    while (control && !control->EffectiveShowHint())
         control = control->Parent();
     return control;
 }
@@ -101,11 +101,11 @@ void THintManager::ClockElapsed()
 {
     switch (state_) {
     case TState::Pausing:
-        Enter(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_.Get());
+        TransitionTo(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_.Get());
         break;
     case TState::Showing:
         HideHint();
-        Enter(TState::Spent, control_.Get());
+        TransitionTo(TState::Spent, control_.Get());
         break;
     case TState::Idle:
     case TState::Spent:
@@ -125,9 +125,9 @@ bool THintManager::ShowHintOf(TControl& Control)
             HideHint();
             return false;
         }
-        const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : *HintWindowClass;
+        const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : host_.HintWindowClass();
         lastRecordClass_ = &windowClass;
-        lastApplicationClass_ = HintWindowClass;
+        lastApplicationClass_ = &host_.HintWindowClass();
         THintWindow& window = WindowOfClass(windowClass);
         const TRect rect = window.CalcHintRect(info.HintMaxWidth, text, info.HintData).OffsetBy(info.HintPos);
         window.SetColor(info.HintColor);
@@ -145,13 +145,13 @@ THintInfo THintManager::FreshHintInfo(TControl& Control) const
 {
     THintInfo info;
     info.HintControl = &Control;
-    info.HintWindowClass = HintWindowClass;
+    info.HintWindowClass = &host_.HintWindowClass();
     info.HintColor = host_.HintColor();
     info.HideTimeout = host_.HintHidePause();
     info.ReshowTimeout = 0;
     info.CursorPos = cursor_;
     info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
-    info.HintMaxWidth = Screen->Width();
+    info.HintMaxWidth = host_.Screen().Width();
     info.CursorRect = Control.ScreenRect();
     info.HintStr = GetShortHint(Control.Hint());
     return info;
@@ -180,9 +180,10 @@ const THintWindowClass& THintManager::ExpectedClass() const
 {
     // The show-hint event tends to pick the same class for every hint: the
     // last hint's class stands until the application's own class changes.
-    if (lastRecordClass_ && lastApplicationClass_ == HintWindowClass)
+    const THintWindowClass& applicationClass = host_.HintWindowClass();
+    if (lastRecordClass_ && lastApplicationClass_ == &applicationClass)
         return *lastRecordClass_;
-    return *HintWindowClass;
+    return applicationClass;
 }
 
 void THintManager::HideHint()
@@ -191,7 +192,7 @@ void THintManager::HideHint()
         window_->ReleaseHandle();
 }
 
-void THintManager::Enter(TState State, TControl* Control)
+void THintManager::TransitionTo(TState State, TControl* Control)
 {
     state_ = State;
     control_ = Control;

@@ -195,7 +195,7 @@ void THintWindow::PaintWindow(TPainter& Painter)
     } catch (const std::exception& error) {
         // A message box opened from inside a paint would paint again beneath
         // itself; the error is reported once the paint has ended.
-        RunningApplication().HandleExceptionLater(error);
+        TApplicationServices::Running().HandleExceptionLater(error);
     }
     canvas_.EndPaint();
 }
