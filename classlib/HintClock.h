@@ -21,8 +21,8 @@ public:
 // and even its precise ones wake about a millisecond late; this one wakes
 // within microseconds. The kernel timer is made when the clock is first
 // started, and again at the next start after one could not be made: a
-// process short of file descriptors loses hints while it is, not its clock
-// for the rest of the run.
+// process that runs short of file descriptors loses its hints only while
+// it is short of them.
 class TPreciseClock : public THintClock {
 public:
     TPreciseClock();

@@ -20,6 +20,8 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
     // once it closes a pointer still where it was counts as no move.
     if (state_ == TState::Blocked) {
         cursor_ = CursorPos;
+        // Off the control's bounds, over the modal window or not, the
+        // pointer has left the control.
         if (control_ && !control_->ScreenRect().Contains(CursorPos))
             control_ = nullptr;
         return;
