@@ -55,13 +55,6 @@ void CollectTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& Order
 
 } // namespace
 
-// The reader's entry for forms lives with TForm, which it needs complete,
-// so that the reader itself includes no form or control header.
-void TFormReader::ReadForm(TForm& Form, std::string_view Description)
-{
-    ReadRoot(Form, Form.Published(), Description);
-}
-
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TFormWidget>(*this))
 {
     ColorChanged();
@@ -71,7 +64,12 @@ TForm::~TForm() = default;
 
 void TForm::Create()
 {
-    TFormReader::ReadForm(*this, ReadFormResource(ClassName()));
+    CreateFrom(ReadFormResource(ClassName()));
+}
+
+void TForm::CreateFrom(std::string_view Description)
+{
+    TFormReader::ReadRoot(*this, Published(), Description);
     if (OnCreate)
         OnCreate(this);
 }
