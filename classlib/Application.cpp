@@ -12,6 +12,7 @@
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -43,6 +44,13 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        CallFromEventLoop([&] { Watch(Watched, Event); });
+        return false;
+    }
+
+private:
+    void Watch(QObject* Watched, QEvent* Event)
     {
         switch (Event->type()) {
         case QEvent::MouseMove: {
@@ -86,10 +94,8 @@ protected:
         default:
             break;
         }
-        return false;
     }
 
-private:
     // Qt tells a window that the pointer has left it, and then the widgets
     // it was over, as far as it still knows them: after a modal window has
     // closed it may know none, so the window's own word is listened to too.
@@ -133,6 +139,37 @@ private:
     TApplication& owner_;
 };
 
+// Notices a hint window that another client of the X server has destroyed.
+// Qt does not notice: it would go on showing and hiding a window that is no
+// more, and no hint would show again. The hint manager makes a new one.
+class TLostWindowWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TLostWindowWatch(TApplication& Owner) : owner_(Owner) {}
+
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
+    {
+        if (EventType != "xcb_generic_event_t")
+            return false;
+        // Only the server's own word counts, not an event another client sent.
+        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
+        if (event.response_type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            CallFromEventLoop([&] { WindowDestroyed(window); });
+        }
+        return false;
+    }
+
+private:
+    void WindowDestroyed(xcb_window_t Window)
+    {
+        THintManager& hints = owner_.HintManager();
+        if (THintWindow* hint = hints.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
+            hints.WindowLost();
+    }
+
+    TApplication& owner_;
+};
+
 // The full path of the running executable, as the bytes the file system
 // holds: a folder whose name is no valid UTF-8 is still the right folder.
 std::string RunningExecutable()
@@ -166,6 +203,11 @@ void ChooseWindowSystem()
     // Hints are placed in screen coordinates, which X11 gives a program and
     // Wayland does not: in a Wayland session Tessivo runs through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Windows are drawn without memory shared with the X server: sharing a
+    // segment passes a file descriptor, and with none left (a small
+    // "ulimit -n") Qt would wait for it for ever. Sent through the
+    // connection instead, the pixels of windows this small cost little.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     RequireX11Display();
 }
 
@@ -190,11 +232,12 @@ void LoadQtTranslations(QTranslator& Translator)
 } // namespace
 
 // The window system as the application holds it: Qt's application object,
-// the translation of Qt's own texts and the watch on the input.
+// the translation of Qt's own texts and the watches on the input and on the
+// hint window.
 class TApplication::TWindowSystem {
 public:
     TWindowSystem(TApplication& Application, int& argc, char** argv)
-        : qt_(argc, argv), inputWatch_(Application)
+        : qt_(argc, argv), inputWatch_(Application), lostWindowWatch_(Application)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -204,16 +247,22 @@ public:
         LoadQtTranslations(translator_);
         SetApplicationIcon();
         qt_.installEventFilter(&inputWatch_);
+        qt_.installNativeEventFilter(&lostWindowWatch_);
     }
 
-    // Once the application starts freeing its forms, the input no longer
-    // concerns hints.
-    void StopWatchingInput() { qt_.removeEventFilter(&inputWatch_); }
+    // Once the application starts freeing its forms, the input and the
+    // windows no longer concern hints.
+    void StopWatchingInput()
+    {
+        qt_.removeEventFilter(&inputWatch_);
+        qt_.removeNativeEventFilter(&lostWindowWatch_);
+    }
 
 private:
     QApplication qt_;
     QTranslator translator_;
     TInputWatch inputWatch_;
+    TLostWindowWatch lostWindowWatch_;
 };
 
 TApplication::TApplication(int argc, char** argv)
@@ -342,7 +391,14 @@ void TApplication::HandleExceptionLater(const std::exception& E)
         QCoreApplication::instance(),
         [this, message = std::string(E.what())] {
             exceptionPending_ = false;
-            HandleException(Exception(message));
+            // A handler of exceptions that fails in turn has its own failure
+            // shown in the default box: handed back to it, the failure could
+            // go round for ever.
+            try {
+                HandleException(Exception(message));
+            } catch (const std::exception& failure) {
+                ShowException(failure);
+            }
         },
         Qt::QueuedConnection);
 }

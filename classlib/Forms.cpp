@@ -1,5 +1,6 @@
 #include "classlib/Forms.h"
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/QtBridge.h"
@@ -19,7 +20,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override
     {
-        form_.WidgetResized(Event->size().width(), Event->size().height());
+        CallFromEventLoop([&] { form_.WidgetResized(Event->size().width(), Event->size().height()); });
     }
 
 private:
