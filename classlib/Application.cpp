@@ -1,32 +1,26 @@
 #include "classlib/Application.h"
 
 #include "classlib/ClassRegistry.h"
-#include "classlib/ControlWidget.h"
-#include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
+#include "classlib/HintInput.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QTranslator>
-#include <QWidget>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,140 +29,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-// Watches the input of the whole application and tells the hint manager
-// what concerns hints. Every reason to dismiss a hint is in this one switch.
-class TInputWatch : public QObject {
-public:
-    explicit TInputWatch(TApplication& Owner) : owner_(Owner) {}
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        CallFromEventLoop([&] { Watch(Watched, Event); });
-        return false;
-    }
-
-private:
-    void Watch(QObject* Watched, QEvent* Event)
-    {
-        switch (Event->type()) {
-        case QEvent::MouseMove: {
-            const auto& move = static_cast<QMouseEvent&>(*Event);
-            MouseAt(qobject_cast<QWidget*>(Watched), move.position(), move.globalPosition());
-            break;
-        }
-        // The pointer can arrive without a move of its own, as when it is
-        // warped or a window appears beneath it.
-        case QEvent::Enter: {
-            const auto& enter = static_cast<QEnterEvent&>(*Event);
-            MouseAt(qobject_cast<QWidget*>(Watched), enter.position(), enter.globalPosition());
-            break;
-        }
-        // A modal window that opens over the pointer makes Qt send the window
-        // beneath a leave before it tells that window it is blocked: while a
-        // modal window shows, a leave is its doing, not the pointer's.
-        case QEvent::Leave:
-            if (IsWindow(*Watched) && !ModalWindowShown())
-                owner_.HintManager().MouseLeft();
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::Wheel:
-        case QEvent::KeyPress: // Esc among them.
-        case QEvent::WindowDeactivate:
-        case QEvent::ApplicationDeactivate:
-            owner_.HintManager().Dismiss();
-            break;
-        // Each window a modal window blocks hears of it, the dialogs beneath
-        // a nested box included: the hint manager hears of the first block
-        // and of the end of the last.
-        case QEvent::WindowBlocked:
-            owner_.HintManager().ModalStarted();
-            break;
-        case QEvent::WindowUnblocked:
-            if (!QGuiApplication::modalWindow())
-                owner_.HintManager().ModalEnded();
-            break;
-        default:
-            break;
-        }
-    }
-
-    // Qt tells a window that the pointer has left it, and then the widgets
-    // it was over, as far as it still knows them: after a modal window has
-    // closed it may know none, so the window's own word is listened to too.
-    // Only a top-level window's: a control with a native window of its own
-    // hears of the pointer leaving it for a sibling.
-    static bool IsWindow(QObject& Object)
-    {
-        if (auto* widget = qobject_cast<QWidget*>(&Object))
-            return widget->isWindow();
-        auto* window = qobject_cast<QWindow*>(&Object);
-        return window && window->isTopLevel();
-    }
-
-    static bool ModalWindowShown()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-            return window->isVisible() && window->isModal();
-        });
-    }
-
-    // Qt hands a mouse move to the widget under the mouse and then to its
-    // parents in turn, each time at the position relative to that widget,
-    // and an enter to each widget entered; looking the control up from the
-    // window gives the same answer at each of them. The lookup goes through
-    // the window-local position because a global position does not map back
-    // into a window that stands across monitors of different scales: Qt
-    // converts it with the scale of the monitor under the pointer, but maps
-    // it back with the scale of the window's monitor. The global position
-    // only places the hint.
-    void MouseAt(QWidget* Widget, QPointF Local, QPointF Global)
-    {
-        if (!Widget)
-            return;
-        QWidget* window = Widget->window();
-        TWinControl* control = ControlAtWindowPosition(*window, Widget->mapTo(window, Local.toPoint()));
-        const QPoint cursor = Global.toPoint();
-        owner_.HintManager().MouseMoved(control, {cursor.x(), cursor.y()});
-    }
-
-    TApplication& owner_;
-};
-
-// Notices a hint window that another client of the X server has destroyed.
-// Qt does not notice: it would go on showing and hiding a window that is no
-// more, and no hint would show again. The hint manager makes a new one.
-class TLostWindowWatch : public QAbstractNativeEventFilter {
-public:
-    explicit TLostWindowWatch(TApplication& Owner) : owner_(Owner) {}
-
-    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
-    {
-        if (EventType != "xcb_generic_event_t")
-            return false;
-        // Only the server's own word counts, not an event another client sent.
-        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
-        if (event.response_type == XCB_DESTROY_NOTIFY) {
-            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
-            CallFromEventLoop([&] { WindowDestroyed(window); });
-        }
-        return false;
-    }
-
-private:
-    void WindowDestroyed(xcb_window_t Window)
-    {
-        THintManager& hints = owner_.HintManager();
-        if (THintWindow* hint = hints.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
-            hints.WindowLost();
-    }
-
-    TApplication& owner_;
-};
 
 // The full path of the running executable, as the bytes the file system
 // holds: a folder whose name is no valid UTF-8 is still the right folder.
@@ -231,13 +91,11 @@ void LoadQtTranslations(QTranslator& Translator)
 
 } // namespace
 
-// The window system as the application holds it: Qt's application object,
-// the translation of Qt's own texts and the watches on the input and on the
-// hint window.
+// The window system as the application holds it: Qt's application object
+// and the translation of Qt's own texts.
 class TApplication::TWindowSystem {
 public:
-    TWindowSystem(TApplication& Application, int& argc, char** argv)
-        : qt_(argc, argv), inputWatch_(Application), lostWindowWatch_(Application)
+    TWindowSystem(int& argc, char** argv) : qt_(argc, argv)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -246,23 +104,11 @@ public:
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
         SetApplicationIcon();
-        qt_.installEventFilter(&inputWatch_);
-        qt_.installNativeEventFilter(&lostWindowWatch_);
-    }
-
-    // Once the application starts freeing its forms, the input and the
-    // windows no longer concern hints.
-    void StopWatchingInput()
-    {
-        qt_.removeEventFilter(&inputWatch_);
-        qt_.removeNativeEventFilter(&lostWindowWatch_);
     }
 
 private:
     QApplication qt_;
     QTranslator translator_;
-    TInputWatch inputWatch_;
-    TLostWindowWatch lostWindowWatch_;
 };
 
 TApplication::TApplication(int argc, char** argv)
@@ -275,8 +121,9 @@ TApplication::TApplication(int argc, char** argv)
 
 TApplication::~TApplication()
 {
-    if (windowSystem_)
-        windowSystem_->StopWatchingInput();
+    // Once the application starts freeing its forms, the input and the
+    // windows no longer concern hints.
+    hintInput_.reset();
     DestroyComponents();
     hintManager_.reset();
     ::Screen = nullptr;
@@ -286,9 +133,12 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     ChooseWindowSystem();
-    windowSystem_ = std::make_unique<TWindowSystem>(*this, argc_, argv_);
+    windowSystem_ = std::make_unique<TWindowSystem>(argc_, argv_);
     screen_ = std::make_unique<TScreen>();
     ::Screen = screen_.get();
+    THintHost& host = *this;
+    hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>());
+    hintInput_ = std::make_unique<THintInput>(*hintManager_);
 }
 
 int TApplication::Run()
@@ -326,12 +176,8 @@ void TApplication::SetHintColor(TColor Color)
 
 THintManager& TApplication::HintManager()
 {
-    if (!windowSystem_)
+    if (!hintManager_)
         throw Exception("The hint manager needs the window system open");
-    if (!hintManager_) {
-        THintHost& host = *this;
-        hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>());
-    }
     return *hintManager_;
 }
 

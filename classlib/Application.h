@@ -20,6 +20,7 @@
 
 class TApplicationEvents;
 class TForm;
+class THintInput;
 class THintManager;
 
 // The hint settings an application starts with.
@@ -71,7 +72,7 @@ public:
     bool ShowHint() const override { return showHint_; }
     void SetShowHint(bool Value) { showHint_ = Value; }
 
-    // Built on first use, once the window system is open.
+    // Made with its watch on the input when the window system opens.
     THintManager& HintManager();
 
     // Replaces the default handling below when assigned.
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;
+    std::unique_ptr<THintInput> hintInput_;
     std::vector<TApplicationEvents*> events_;
     TComponentRef<TForm> mainForm_;
     TColor hintColor_ = DefaultHintColor;
