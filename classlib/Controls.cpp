@@ -362,7 +362,7 @@ void TPanel::CaptionChanged()
 
 QWidget& WidgetOf(const TWinControl& Control)
 {
-    return *WidgetOfHandle(Control.Handle());
+    return Control.ControlWidget().Widget();
 }
 
 TWinControl* ControlOfWidget(QWidget* Widget)

@@ -117,6 +117,9 @@ public:
 
     // The native window, as the window-system calls take it.
     HWND Handle() const;
+    // The Qt widget the control owns, which the class library's own
+    // sources reach through ControlWidget.h.
+    TControlWidget& ControlWidget() const { return *widget_; }
 
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
 
