@@ -135,6 +135,8 @@ TEST_F(FormTessivoLayout, WindowAndComponentsHaveTheirDesignedProperties)
     EXPECT_FALSE(Form().ShowHint());
     EXPECT_FALSE(Form().EffectiveShowHint());
     EXPECT_TRUE(bool(Form().OnCreate));
+    EXPECT_EQ(Form().PixelsPerInch, 96);
+    EXPECT_EQ(Form().TextHeight, 13);
     EXPECT_TRUE(Form().ColorDialog->Ctl3D);
     EXPECT_EQ(Form().ColorDialog->Color, clBlack);
     EXPECT_TRUE(bool(Form().ApplicationEvents->OnShowHint));
