@@ -16,8 +16,6 @@ public:
 
     std::string_view ClassName() const override { return StaticClassName; }
 
-    using THintWindow::Caption;
-
     // The text's measure, wrapped so that the window it makes, strip and
     // margin included, is no wider than MaxWidth.
     TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) override;
