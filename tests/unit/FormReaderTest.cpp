@@ -342,7 +342,7 @@ QWidget* NextTabStop(QWidget& From)
 TEST(FormReader, LoadedFormHasTheTabOrderAndAlignmentItNamesWhateverTheListingOrder)
 {
     TOrderSampleForm form(nullptr);
-    TFormReader::ReadForm(form, OutOfOrderDescription);
+    form.CreateFrom(OutOfOrderDescription);
 
     EXPECT_EQ(NextTabStop(WidgetOf(*form.ButtonFirst)), &WidgetOf(*form.ButtonSecond));
     EXPECT_EQ(NextTabStop(WidgetOf(*form.ButtonSecond)), &WidgetOf(*form.ButtonThird));
