@@ -242,7 +242,8 @@ public:
     TRefusalCapture(const TRefusalCapture&) = delete;
     TRefusalCapture& operator=(const TRefusalCapture&) = delete;
 
-    // What was written so far, on one line.
+    // What was written so far, on one line: the server's reason is its own
+    // text, line ends and other control characters included.
     std::string Text() const
     {
         std::string text;
@@ -250,7 +251,7 @@ public:
         ssize_t count = 0;
         while (reading_ >= 0 && (count = read(reading_, buffer, sizeof buffer)) > 0)
             text.append(buffer, std::size_t(count));
-        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::replace_if(text.begin(), text.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         return text;
@@ -300,7 +301,7 @@ void RequireX11Display()
     if (!answer)
         throw Exception(needs + "\"" + name + "\" did not answer within "
             + std::to_string(DisplayAnswerLimit.count()) + " seconds");
-    if (!answer->Refusal.empty())
+    if (answer->Error != 0 && !answer->Refusal.empty())
         throw Exception(needs + "\"" + name + "\" refused the connection: " + answer->Refusal);
     if (answer->Error != 0)
         throw Exception(needs + "cannot open \"" + name + "\"");
