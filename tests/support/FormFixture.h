@@ -29,6 +29,10 @@ class QWidget;
 // widgets directly.
 void OnNextModal(std::function<void(QWidget& Dialog)> Act);
 
+// A number written with ASCII digits and '.' as the user's locale writes
+// it: its digits and its decimal separator.
+std::string InLocale(const std::string& Number);
+
 // Answers the duration prompt: puts Text in its edit line and clicks "OK",
 // or clicks "Annulla" when Text is empty. Returns what the prompt was
 // pre-filled with.
