@@ -223,9 +223,10 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(QuietAboutRaising);
+    // The benchmark's options are taken out before the application reads the rest.
+    benchmark::Initialize(&argc, argv);
     TApplication application(argc, argv);
     Application->Initialize();
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

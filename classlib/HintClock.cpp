@@ -9,7 +9,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-TPreciseClock::TPreciseClock() : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+TPreciseClock::TPreciseClock(std::chrono::steady_clock::time_point Start)
+    : start_(Start), timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
     if (timer_ < 0)
         throw Exception("Cannot create the hint timer");
@@ -38,6 +39,11 @@ void TPreciseClock::Stop()
 {
     const itimerspec disarmed{};
     timerfd_settime(timer_, 0, &disarmed, nullptr);
+}
+
+long long TPreciseClock::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void TPreciseClock::Expired()

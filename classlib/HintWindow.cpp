@@ -195,6 +195,8 @@ void THintWindow::PaintWindow(TPainter& Painter)
     } catch (const std::exception& error) {
         // A message box opened from inside a paint would paint again beneath
         // itself; the error is reported once the paint has ended.
+        if (OnPaintFailed)
+            OnPaintFailed(error);
         RunningApplication().HandleExceptionLater(error);
     }
     canvas_.EndPaint();

@@ -58,7 +58,7 @@ void RunLoopUntil(const bool& Done, int LimitMs)
 
 TEST(PreciseClock, FiresThroughTheMessageLoopAndNotWhenStopped)
 {
-    TPreciseClock clock;
+    TPreciseClock clock(std::chrono::steady_clock::now());
     bool fired = false;
     clock.Start(1, [&] { fired = true; });
     RunLoopUntil(fired, 5000);
