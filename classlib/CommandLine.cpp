@@ -137,7 +137,7 @@ std::string HelpText(const std::string& ProgramName)
         "Keyboard: Ctrl+F1 shows the focused control's hint, Tab and Shift+Tab move it\n"
         "with the focus, Esc hides it.\n"
         "Hide reasons in the trace: time-out, pointer-left, press, wheel, key, esc,\n"
-        "deactivation, modal-window, control-freed, class-changed, replaced.\n";
+        "deactivation, modal-window, control-freed, class-changed, replaced, failure.\n";
 }
 
 std::string VersionText()

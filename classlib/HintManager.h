@@ -28,6 +28,8 @@
 // has left the control. The mouse leaving the application's windows leads
 // to Idle from every state but Blocked. Entering Pausing also makes the hint
 // window the coming hint will most likely need, so that showing it is quick.
+// When starting the clock or making that window fails, the hint goes as if
+// dismissed (Spent) and the failure is reported once.
 // Every hint that goes, goes for a reason (THideReason), which the trace of
 // hints tells (classlib/HintTrace.h).
 //
@@ -38,7 +40,10 @@
 // stood then, and the hint of the control that was under the pointer stays
 // away until the pointer has left that control. Without this, an error box
 // about a hint would bring that hint, and so the box, back the moment it
-// closed.
+// closed. While the modal window is open the mouse is only followed, but its
+// leaving the bounds of that control (to reach the modal window's buttons,
+// say) is the leaving that counts: the control is let go, and the Spent
+// state that follows the closing holds no control's hint back.
 #pragma once
 
 #include "classlib/Graphics.h"
@@ -112,6 +117,9 @@ public:
     void ModalStarted();
     void ModalEnded();
 
+    // The window system has lost the hint window (another program destroyed
+    // it): it is freed, and the next hint makes a new one.
+    void WindowLost();
     // Gives an existing hint window its new colour at once.
     void RecolorWindow(TColor Color);
     void SetClock(std::unique_ptr<THintClock> Clock);
@@ -153,6 +161,8 @@ private:
     void HideHint(THideReason Reason);
     void PaintFailed(const std::exception& Error);
     void Enter(TState State, TControl* Control);
+    // What entering the state starts: the clock, and during the pause the window.
+    void BeginState(TState State);
 
     THintHost& host_;
     std::unique_ptr<THintClock> clock_;

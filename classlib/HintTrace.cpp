@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(HintsCategory, "tessivo.hints", QtInfoMsg)
 
 namespace {
 
-constexpr std::array<std::pair<THideReason, std::string_view>, 11> HideReasonNames{{
+constexpr std::array<std::pair<THideReason, std::string_view>, 12> HideReasonNames{{
     {THideReason::TimeOut, "time-out"},
     {THideReason::PointerLeft, "pointer-left"},
     {THideReason::Press, "press"},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<THideReason, std::string_view>, 11> HideReasonNam
     {THideReason::ControlFreed, "control-freed"},
     {THideReason::ClassChanged, "class-changed"},
     {THideReason::Replaced, "replaced"},
+    {THideReason::Failure, "failure"},
 }};
 
 void Print(const THintClock& Clock, const std::string& Step)

@@ -19,7 +19,7 @@ class THintClock;
 // Why a shown hint went. The trace prints each as a fixed word, which the
 // README and the manual page list: time-out, pointer-left, press, wheel,
 // key, esc, deactivation, modal-window, control-freed, class-changed,
-// replaced.
+// replaced, and failure for a hint whose timer could not be started.
 enum class THideReason {
     TimeOut,
     PointerLeft,
@@ -32,6 +32,7 @@ enum class THideReason {
     ControlFreed,
     ClassChanged,
     Replaced,
+    Failure,
 };
 
 std::string_view HideReasonName(THideReason Reason);

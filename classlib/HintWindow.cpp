@@ -190,15 +190,18 @@ void THintWindow::PaintWindow(TPainter& Painter)
     Painter.resetTransform();
     Painter.translate(BorderWidth, BorderWidth);
     canvas_.BeginPaint(Painter);
-    try {
-        Paint();
-    } catch (const std::exception& error) {
-        // A message box opened from inside a paint would paint again beneath
-        // itself; the error is reported once the paint has ended.
-        if (OnPaintFailed)
-            OnPaintFailed(error);
-        RunningApplication().HandleExceptionLater(error);
-    }
+    // A message box opened from inside a paint would paint again beneath
+    // itself; an error is reported once the paint has ended, after those
+    // that listen for it have been told.
+    CallFromEventLoop([this] {
+        try {
+            Paint();
+        } catch (const std::exception& error) {
+            if (OnPaintFailed)
+                OnPaintFailed(error);
+            throw;
+        }
+    });
     canvas_.EndPaint();
 }
 

@@ -236,6 +236,7 @@ TEST_F(HintTrace, EveryReasonAHintGoesIsToldByItsFixedWord)
         ASSERT_EQ(hides.size(), 1u);
         EXPECT_EQ(hides.front().substr(hides.front().find(' ') + 1), "hide reason=" + row.Word);
     }
+    EXPECT_EQ(HideReasonName(THideReason::Failure), "failure") << "a hint whose timer could not be started";
 }
 
 TEST_F(HintTrace, AFailedPaintIsToldWithTheMessageOfTheErrorBox)
