@@ -18,10 +18,12 @@
 //
 // Keyboard is Showing for a hint the keyboard brought: Ctrl+F1 shows the
 // focused control's hint at once, below the control, and takes it away
-// again; while it shows, Tab and Shift+Tab (and the Shift or Ctrl that
-// starts them) leave it, and the focus moving on brings the newly focused
-// control's hint at once. Ctrl+F1 on a control without a hint counts as any
-// other key. To the mouse a keyboard hint is a hint like any other.
+// again. While it shows, Tab and Shift+Tab do not dismiss it, nor do Shift
+// or Ctrl alone (the start of Shift+Tab and of Ctrl+F1); the focus moving on
+// brings the newly focused control's hint at once, Spent where that hint has
+// nothing to show, Idle on a control without hints. Ctrl+F1 on a control
+// without a hint counts as any other key. To the mouse a keyboard hint is a
+// hint like any other.
 //
 // Moving within the current hint control changes nothing. Spent means the
 // hint of that control went away and does not come back until the mouse
