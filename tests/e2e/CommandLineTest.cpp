@@ -70,7 +70,7 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments)
     return outcome;
 }
 
-TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
+TEST(TessivoCommandLine, HelpAndVersionAnswerWithoutADisplay)
 {
     for (const char* option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
@@ -90,7 +90,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     }
 }
 
-TEST(CommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
+TEST(TessivoCommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
 {
     const Outcome refused = RunWithoutDisplay({"--trace-hints", "--bogus"});
     EXPECT_EQ(refused.ExitCode, 2);
@@ -101,14 +101,14 @@ TEST(CommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
     EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 2) << "two lines";
 }
 
-TEST(CommandLine, WithoutADisplayARunSaysSoAsBefore)
+TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)
 {
     const Outcome run = RunWithoutDisplay({"-style", "fusion"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Needs an X11 display"), std::string::npos) << run.Err;
 }
 
-TEST(CommandLine, QtsOwnOptionsReachQt)
+TEST(TessivoCommandLine, QtsOwnOptionsReachQt)
 {
     char pattern[] = "/tmp/tessivo-qss-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -127,7 +127,7 @@ TEST(CommandLine, QtsOwnOptionsReachQt)
     std::filesystem::remove_all(pattern);
 }
 
-TEST(CommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
+TEST(TessivoCommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
 {
     StartOptions options;
     options.Arguments = {"--trace-hints"};
