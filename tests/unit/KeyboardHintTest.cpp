@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -242,6 +243,36 @@ TEST_F(KeyboardHint, ReturnAndSpaceStillPressTheButton)
         EXPECT_EQ(ShownHint(), nullptr);
     }
     EXPECT_EQ(clicks, 2);
+}
+
+// On the desktop of tests/support/stacked-monitors.json: one monitor above
+// the other.
+class KeyboardHintOnStackedMonitors : public KeyboardHint {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TESSIVO_STACKED_MONITORS"))
+            GTEST_SKIP() << "needs the stacked-monitors offscreen configuration";
+        KeyboardHint::SetUp();
+    }
+};
+
+TEST_F(KeyboardHintOnStackedMonitors, BelowAControlAtItsMonitorsBottomTheHintStaysOnThatMonitor)
+{
+    const TRect upper = Screen->MonitorRectAt({640, 400});
+    ASSERT_EQ(upper, Bounds(0, 0, 1280, 800));
+    TButton& button = *Form().ButtonFirst;
+    Form().SetBounds(100, upper.Bottom - button.Top() - button.Height() - 2, Form().Width(), Form().Height());
+    QCoreApplication::processEvents();
+    const TRect area = button.ScreenRect();
+    ASSERT_EQ(area.Bottom, upper.Bottom - 2);
+
+    FocusOn(button);
+    PressCtrlF1();
+    ASSERT_NE(ShownHint(), nullptr);
+    const TRect shown = ShownHint()->BoundsRect();
+    EXPECT_EQ(shown.Left, area.Left) << "its left edge at the control's";
+    EXPECT_EQ(shown.Bottom, upper.Bottom) << "kept on the control's monitor, not 4 pixels down on the one below";
 }
 
 } // namespace
