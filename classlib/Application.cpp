@@ -126,11 +126,12 @@ private:
     // Qt hands a key press to the window first, then to the focused widget
     // and, while none takes it, to its parents in turn. Every key but Ctrl+F1
     // may be told again; Ctrl+F1, which shows a hint and takes it away again,
-    // counts once, as the window hears of it.
+    // counts once, as the window hears of it, and not again while it is held
+    // down and repeats.
     void KeyPressed(QObject& Watched, const QKeyEvent& Key)
     {
         const THintKey key = HintKeyOf(Key);
-        if (key == THintKey::ShowHint && !qobject_cast<QWindow*>(&Watched))
+        if (key == THintKey::ShowHint && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
             return;
         owner_.HintManager().KeyPressed(key, ControlOfWidget(QApplication::focusWidget()));
     }

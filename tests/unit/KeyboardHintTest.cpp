@@ -131,6 +131,18 @@ TEST_F(KeyboardHint, CtrlF1AgainTakesTheHintAway)
     EXPECT_NE(ShownHint(), nullptr) << "and a third time brings it back";
 }
 
+TEST_F(KeyboardHint, CtrlF1HeldDownCountsOnce)
+{
+    FocusOn(*Form().ButtonFirst);
+    PressCtrlF1();
+    ASSERT_NE(ShownHint(), nullptr);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier, QString(), true);
+        QApplication::sendEvent(WidgetOf(Form()).windowHandle(), &repeated);
+    }
+    EXPECT_NE(ShownHint(), nullptr) << "the key's repeats neither hide it nor bring it back";
+}
+
 TEST_F(KeyboardHint, EveryOtherWayItGoes)
 {
     QWidget& window = WidgetOf(Form());
