@@ -84,6 +84,12 @@ public:
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
 
+protected:
+    // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
+    // says, except Qt's offscreen platform named exactly "offscreen"; fails
+    // with the reason when no X11 display answers within a few seconds.
+    virtual void ChooseWindowSystem();
+
 private:
     friend class TApplicationEvents;
     // The window system as the application holds it, and what the class

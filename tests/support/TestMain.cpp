@@ -52,6 +52,13 @@ public:
 
     std::string ExeName() const override { return exeName_; }
 
+protected:
+    // The tests run on the platform their environment names, Qt's offscreen
+    // one by default: a configuration of several offscreen screens
+    // ("offscreen:configfile=...") included, which the program itself would
+    // not take.
+    void ChooseWindowSystem() override {}
+
 private:
     std::string exeName_;
 };
