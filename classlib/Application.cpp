@@ -2,12 +2,14 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
+#include "classlib/CommandLine.h"
 #include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
+#include "classlib/HintTrace.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMouseEvent>
@@ -98,11 +101,21 @@ private:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress:
+            owner_.HintManager().Dismiss(THideReason::Press);
+            break;
         case QEvent::Wheel:
-        case QEvent::KeyPress: // Esc among them.
+            owner_.HintManager().Dismiss(THideReason::Wheel);
+            break;
+        case QEvent::KeyPress:
+            KeyPressed(*Watched, static_cast<QKeyEvent&>(*Event));
+            break;
+        case QEvent::FocusIn:
+            if (auto* widget = qobject_cast<QWidget*>(Watched))
+                owner_.HintManager().FocusMoved(ControlOfWidget(widget));
+            break;
         case QEvent::WindowDeactivate:
         case QEvent::ApplicationDeactivate:
-            owner_.HintManager().Dismiss();
+            owner_.HintManager().Dismiss(THideReason::Deactivation);
             break;
         // Each window a modal window blocks hears of it, the dialogs beneath
         // a nested box included: the hint manager hears of the first block
@@ -116,6 +129,45 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // Qt hands a key press to the window first, then to the focused widget
+    // and, while none takes it, to its parents in turn. Every key but Ctrl+F1
+    // may be told again; Ctrl+F1, which shows a hint and takes it away again,
+    // counts once, as the window hears of it, and not again while it is held
+    // down and repeats.
+    void KeyPressed(QObject& Watched, const QKeyEvent& Key)
+    {
+        const THintKey key = HintKeyOf(Key);
+        if (key == THintKey::ShowHint && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
+            return;
+        owner_.HintManager().KeyPressed(key, ControlOfWidget(QApplication::focusWidget()));
+    }
+
+    static THintKey HintKeyOf(const QKeyEvent& Key)
+    {
+        const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
+        switch (Key.key()) {
+        case Qt::Key_F1:
+            return modifiers == Qt::ControlModifier ? THintKey::ShowHint : THintKey::Other;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? THintKey::Tab : THintKey::Other;
+        case Qt::Key_Escape:
+            return THintKey::Escape;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return THintKey::Modifier;
+        default:
+            return THintKey::Other;
         }
     }
 
@@ -418,10 +470,10 @@ TApplicationServices& RunningApplication()
 }
 
 TApplication::TApplication(int argc, char** argv)
-    : TComponent(nullptr), exeName_(RunningExecutable())
+    : TComponent(nullptr), exeName_(RunningExecutable()), arguments_(argv, argv + std::max(argc, 0))
 {
-    programName_ = argc > 0 && argv[0] ? argv[0] : "Tessivo";
-    argv_[0] = programName_.data();
+    if (arguments_.empty())
+        arguments_.emplace_back("Tessivo");
     Application = this;
 }
 
@@ -452,10 +504,53 @@ void TApplication::ChooseWindowSystem()
 
 void TApplication::Initialize()
 {
+    if (!ReadCommandLine())
+        return;
     ChooseWindowSystem();
-    runtime_ = std::make_unique<TRuntime>(*this, argc_, argv_);
+    runtime_ = std::make_unique<TRuntime>(*this, qtArgc_, qtArgv_.data());
     screen_ = std::make_unique<TScreen>();
     Screen = screen_.get();
+}
+
+bool TApplication::ReadCommandLine()
+{
+    const TCommandLine line = ParseCommandLine(arguments_);
+    const std::string program = ExtractFileName(arguments_.front());
+    switch (line.Action) {
+    case TCommandLine::TAction::ShowHelp:
+        std::fputs(HelpText(program).c_str(), stdout);
+        Terminate(0);
+        return false;
+    case TCommandLine::TAction::ShowVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        Terminate(0);
+        return false;
+    case TCommandLine::TAction::Refuse:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.Refusal.c_str(), UsageLine(program).c_str());
+        Terminate(2);
+        return false;
+    case TCommandLine::TAction::Run:
+        break;
+    }
+    if (line.TraceHints)
+        TurnHintTraceOn();
+    // The start-up check opens the display that Qt will open.
+    if (!line.Display.empty())
+        setenv("DISPLAY", line.Display.c_str(), 1);
+    // Qt keeps the count and the strings for its whole life, and takes out
+    // of them what it has read.
+    qtArguments_ = line.QtArguments;
+    for (std::string& argument : qtArguments_)
+        qtArgv_.push_back(argument.data());
+    qtArgv_.push_back(nullptr);
+    qtArgc_ = int(qtArguments_.size());
+    return true;
+}
+
+void TApplication::Terminate(int ExitCode)
+{
+    terminated_ = true;
+    exitCode_ = ExitCode;
 }
 
 int TApplication::Run()
@@ -472,7 +567,7 @@ TForm* TApplication::MainForm() const
 
 std::string TApplication::Title() const
 {
-    return ExtractFileNameWithoutExtension(exeName_.empty() ? programName_ : exeName_);
+    return ExtractFileNameWithoutExtension(exeName_.empty() ? arguments_.front() : exeName_);
 }
 
 std::string TApplication::ExeName() const
@@ -496,7 +591,7 @@ THintManager& TApplication::HintManager()
     if (!runtime_)
         throw Exception("The hint manager needs the window system open");
     if (!hintManager_)
-        hintManager_ = std::make_unique<THintManager>(*runtime_, std::make_unique<TPreciseClock>());
+        hintManager_ = std::make_unique<THintManager>(*runtime_, std::make_unique<TPreciseClock>(started_));
     return *hintManager_;
 }
 
