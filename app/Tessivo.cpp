@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
     TApplication application(argc, argv);
     try {
         Application->Initialize();
+        if (Application->Terminated())
+            return Application->ExitCode();
         Application->CreateForm(FormTessivo);
         return Application->Run();
     } catch (const std::exception& exception) {

@@ -12,12 +12,14 @@
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
 #include "classlib/ControlWidget.h"
+#include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -90,10 +92,45 @@ void BuildMainForm(benchmark::State& State)
 }
 BENCHMARK(BuildMainForm)->Unit(benchmark::kMicrosecond);
 
-// Argument: 0 standard window, 1 graphic window, 2 switching class every hint.
+// The trace of hints, on while the switch lives when it is made on, as
+// --trace-hints turns it on. Its lines are formatted and handed to Qt's
+// logging, which passes them to a handler that drops them: the cost of the
+// trace without the cost of a terminal.
+class TraceSwitch {
+public:
+    explicit TraceSwitch(bool On) : on_(On)
+    {
+        if (!on_)
+            return;
+        previous_ = qInstallMessageHandler(Drop);
+        TurnHintTraceOn();
+    }
+    ~TraceSwitch()
+    {
+        if (!on_)
+            return;
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous_);
+    }
+    TraceSwitch(const TraceSwitch&) = delete;
+    TraceSwitch& operator=(const TraceSwitch&) = delete;
+
+private:
+    static void Drop(QtMsgType, const QMessageLogContext&, const QString& Message)
+    {
+        benchmark::DoNotOptimize(Message.size());
+    }
+
+    bool on_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Arguments: 0 standard window, 1 graphic window, 2 switching class every
+// hint; the trace of hints off (0) or on (1).
 void HintCycle(benchmark::State& State)
 {
     Window window;
+    const TraceSwitch trace(State.range(1) == 1);
     int hint = 0;
     for (auto _ : State) {
         const bool graphic = State.range(0) == 1 || (State.range(0) == 2 && hint % 2 == 1);
@@ -103,7 +140,10 @@ void HintCycle(benchmark::State& State)
         ++hint;
     }
 }
-BENCHMARK(HintCycle)->ArgName("standard0_graphic1_switch2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HintCycle)
+    ->ArgNames({"standard0_graphic1_switch2", "trace"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Resident memory of this process, in KiB.
 double ResidentKiB()
@@ -223,9 +263,10 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(QuietAboutRaising);
+    // The benchmark's options are taken out before the application reads the rest.
+    benchmark::Initialize(&argc, argv);
     TApplication application(argc, argv);
     Application->Initialize();
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

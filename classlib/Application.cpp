@@ -1,6 +1,7 @@
 #include "classlib/Application.h"
 
 #include "classlib/ClassRegistry.h"
+#include "classlib/CommandLine.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
@@ -8,12 +9,14 @@
 #include "classlib/HintInput.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
+#include "classlib/HintTrace.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -195,10 +198,10 @@ private:
 };
 
 TApplication::TApplication(int argc, char** argv)
-    : TComponent(nullptr), exeName_(RunningExecutable())
+    : TComponent(nullptr), exeName_(RunningExecutable()), arguments_(argv, argv + std::max(argc, 0))
 {
-    programName_ = argc > 0 && argv[0] ? argv[0] : "Tessivo";
-    argv_[0] = programName_.data();
+    if (arguments_.empty())
+        arguments_.emplace_back("Tessivo");
     Application = this;
 }
 
@@ -230,13 +233,56 @@ void TApplication::ChooseWindowSystem()
 
 void TApplication::Initialize()
 {
+    if (!ReadCommandLine())
+        return;
     ChooseWindowSystem();
-    windowSystem_ = std::make_unique<TWindowSystem>(argc_, argv_);
+    windowSystem_ = std::make_unique<TWindowSystem>(qtArgc_, qtArgv_.data());
     screen_ = std::make_unique<TScreen>();
     ::Screen = screen_.get();
     THintHost& host = *this;
-    hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>());
+    hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>(started_));
     hintInput_ = std::make_unique<THintInput>(*hintManager_);
+}
+
+bool TApplication::ReadCommandLine()
+{
+    const TCommandLine line = ParseCommandLine(arguments_);
+    const std::string program = ExtractFileName(arguments_.front());
+    switch (line.Action) {
+    case TCommandLine::TAction::ShowHelp:
+        std::fputs(HelpText(program).c_str(), stdout);
+        Terminate(0);
+        return false;
+    case TCommandLine::TAction::ShowVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        Terminate(0);
+        return false;
+    case TCommandLine::TAction::Refuse:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.Refusal.c_str(), UsageLine(program).c_str());
+        Terminate(2);
+        return false;
+    case TCommandLine::TAction::Run:
+        break;
+    }
+    if (line.TraceHints)
+        TurnHintTraceOn();
+    // The start-up check opens the display that Qt will open.
+    if (!line.Display.empty())
+        setenv("DISPLAY", line.Display.c_str(), 1);
+    // Qt keeps the count and the strings for its whole life, and takes out
+    // of them what it has read.
+    qtArguments_ = line.QtArguments;
+    for (std::string& argument : qtArguments_)
+        qtArgv_.push_back(argument.data());
+    qtArgv_.push_back(nullptr);
+    qtArgc_ = int(qtArguments_.size());
+    return true;
+}
+
+void TApplication::Terminate(int ExitCode)
+{
+    terminated_ = true;
+    exitCode_ = ExitCode;
 }
 
 int TApplication::Run()
@@ -253,7 +299,7 @@ TForm* TApplication::MainForm() const
 
 std::string TApplication::Title() const
 {
-    return ExtractFileNameWithoutExtension(exeName_.empty() ? programName_ : exeName_);
+    return ExtractFileNameWithoutExtension(exeName_.empty() ? arguments_.front() : exeName_);
 }
 
 std::string TApplication::ExeName() const

@@ -12,6 +12,7 @@
 #include "classlib/HintInfo.h"
 #include "classlib/Screen.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -32,15 +33,21 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 
 class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
-    // The command line is not read: Qt gets the program's name alone.
+    // Keeps the command line, which Initialize reads.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 
     std::string_view ClassName() const override { return "TApplication"; }
 
-    // Opens the window system, on X11 (or Qt's offscreen platform, for
-    // tests); fails when there is no X11 display to open.
+    // Reads the command line, then opens the window system, on X11 (or Qt's
+    // offscreen platform, for tests), handing Qt its own options; fails when
+    // there is no X11 display to open. A command line that asks for the help
+    // or the version, or that cannot be read, is answered on the standard
+    // streams before any display is needed, and the application is then
+    // Terminated with its ExitCode: 0, or 2 for a command line refused.
     void Initialize();
+    bool Terminated() const { return terminated_; }
+    int ExitCode() const { return exitCode_; }
     // Creates a form owned by the application and builds it from its
     // description; the first form created is the main form.
     template <class T>
@@ -97,6 +104,10 @@ private:
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
+    // Answers what the command line asks before the window system opens;
+    // false when the application ends there.
+    bool ReadCommandLine();
+    void Terminate(int ExitCode);
 
     // What the library below asks of the application and the application
     // does not offer the program.
@@ -106,10 +117,15 @@ private:
     void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
     TComponent& HintWindowOwner() override { return *this; }
 
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::string exeName_;
-    std::string programName_;
-    int argc_ = 1;
-    char* argv_[2] = {nullptr, nullptr};
+    std::vector<std::string> arguments_;
+    // The arguments Qt reads and keeps: Qt's own options from the command line.
+    std::vector<std::string> qtArguments_;
+    std::vector<char*> qtArgv_;
+    int qtArgc_ = 0;
+    bool terminated_ = false;
+    int exitCode_ = 0;
     std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,16 @@ TColor ColorFromValue(const TPropertyValue& Value)
             return found->second;
     }
     throw EFormReadError("expected a colour");
+}
+
+std::string ColorToString(TColor Color)
+{
+    const auto found = std::ranges::find(ColorNames, Color, &std::pair<std::string_view, TColor>::second);
+    if (found != ColorNames.end())
+        return std::string(found->first);
+    char number[10];
+    std::snprintf(number, sizeof number, "$%08X", Color);
+    return number;
 }
 
 TFontStyles FontStylesFromValue(const TPropertyValue& Value)

@@ -29,6 +29,9 @@ inline constexpr TColor clInfoBk = clSystemColor | 24;
 // constants above, or a number from 0 to $FFFFFFFF. Raises EFormReadError
 // for anything else, a number beyond 32 bits included.
 TColor ColorFromValue(const TPropertyValue& Value);
+// A colour as a form description would write it: the name of one of the
+// constants above, or its number in hexadecimal, such as $00E1FFFF.
+std::string ColorToString(TColor Color);
 
 constexpr TColor RGB(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue)
 {

@@ -13,7 +13,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-TPreciseClock::TPreciseClock() = default;
+TPreciseClock::TPreciseClock(std::chrono::steady_clock::time_point Start) : start_(Start) {}
 
 TPreciseClock::~TPreciseClock()
 {
@@ -52,6 +52,11 @@ void TPreciseClock::Stop()
         return;
     const itimerspec disarmed{};
     timerfd_settime(timer_, 0, &disarmed, nullptr);
+}
+
+long long TPreciseClock::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void TPreciseClock::Expired()

@@ -2,6 +2,7 @@
 // program uses a precise timer, tests a clock that they advance themselves.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,8 @@ public:
     // request; fails when the system gives no timer for it.
     virtual void Start(int Milliseconds, std::function<void()> Elapsed) = 0;
     virtual void Stop() = 0;
+    // Milliseconds since the clock's start, which the trace of hints tells.
+    virtual long long Now() const = 0;
 };
 
 // A timer of the kernel's (timerfd) that the message loop watches. Qt's
@@ -25,17 +28,20 @@ public:
 // it is short of them.
 class TPreciseClock : public THintClock {
 public:
-    TPreciseClock();
+    // Start is the moment Now counts from: the program's start, or the clock's own.
+    explicit TPreciseClock(std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now());
     ~TPreciseClock() override;
     TPreciseClock(const TPreciseClock&) = delete;
     TPreciseClock& operator=(const TPreciseClock&) = delete;
     void Start(int Milliseconds, std::function<void()> Elapsed) override;
     void Stop() override;
+    long long Now() const override;
 
 private:
     void MakeTimer();
     void Expired();
 
+    std::chrono::steady_clock::time_point start_;
     int timer_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> elapsed_;

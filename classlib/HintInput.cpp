@@ -8,6 +8,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -56,11 +57,21 @@ private:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress:
+            hints_.Dismiss(THideReason::Press);
+            break;
         case QEvent::Wheel:
-        case QEvent::KeyPress: // Esc among them.
+            hints_.Dismiss(THideReason::Wheel);
+            break;
+        case QEvent::KeyPress:
+            KeyPressed(*Watched, static_cast<QKeyEvent&>(*Event));
+            break;
+        case QEvent::FocusIn:
+            if (auto* widget = qobject_cast<QWidget*>(Watched))
+                hints_.FocusMoved(ControlOfWidget(widget));
+            break;
         case QEvent::WindowDeactivate:
         case QEvent::ApplicationDeactivate:
-            hints_.Dismiss();
+            hints_.Dismiss(THideReason::Deactivation);
             break;
         // Each window a modal window blocks hears of it, the dialogs beneath
         // a nested box included: the hint manager hears of the first block
@@ -74,6 +85,45 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // Qt hands a key press to the window first, then to the focused widget
+    // and, while none takes it, to its parents in turn. Every key but Ctrl+F1
+    // may be told again; Ctrl+F1, which shows a hint and takes it away again,
+    // counts once, as the window hears of it, and not again while it is held
+    // down and repeats.
+    void KeyPressed(QObject& Watched, const QKeyEvent& Key)
+    {
+        const THintKey key = HintKeyOf(Key);
+        if (key == THintKey::ShowHint && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
+            return;
+        hints_.KeyPressed(key, ControlOfWidget(QApplication::focusWidget()));
+    }
+
+    static THintKey HintKeyOf(const QKeyEvent& Key)
+    {
+        const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
+        switch (Key.key()) {
+        case Qt::Key_F1:
+            return modifiers == Qt::ControlModifier ? THintKey::ShowHint : THintKey::Other;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? THintKey::Tab : THintKey::Other;
+        case Qt::Key_Escape:
+            return THintKey::Escape;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return THintKey::Modifier;
+        default:
+            return THintKey::Other;
         }
     }
 

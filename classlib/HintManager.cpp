@@ -3,6 +3,10 @@
 #include "classlib/Controls.h"
 #include "classlib/HintClock.h"
 #include "classlib/Screen.h"
+#include "classlib/SysUtils.h"
+
+#include <algorithm>
+#include <optional>
 
 THintManager::THintManager(THintHost& Host, std::unique_ptr<THintClock> Clock)
     : host_(Host), clock_(std::move(Clock))
@@ -34,10 +38,10 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
     if (target == control_.Get() && state_ != TState::Idle)
         return;
     if (!target) {
-        HideHint();
+        HideHint(THideReason::PointerLeft);
         TransitionTo(TState::Idle, nullptr);
-    } else if (state_ == TState::Showing) {
-        TransitionTo(ShowHintOf(*target) ? TState::Showing : TState::Spent, target);
+    } else if (state_ == TState::Showing || state_ == TState::Keyboard) {
+        ShowAtOnce(*target, THintSource::Pointer);
     } else {
         TransitionTo(TState::Pausing, target);
     }
@@ -48,21 +52,48 @@ void THintManager::MouseLeft()
     if (state_ == TState::Blocked)
         return;
     afterModal_ = false;
-    HideHint();
+    HideHint(THideReason::PointerLeft);
     TransitionTo(TState::Idle, nullptr);
 }
 
-void THintManager::Dismiss()
+void THintManager::Dismiss(THideReason Reason)
 {
-    if (state_ == TState::Pausing || state_ == TState::Showing) {
-        HideHint();
+    if (state_ == TState::Pausing || state_ == TState::Showing || state_ == TState::Keyboard) {
+        HideHint(Reason);
         TransitionTo(TState::Spent, control_.Get());
+    }
+}
+
+void THintManager::KeyPressed(THintKey Key, TControl* Focused)
+{
+    // Tab moves a keyboard hint along with the focus, and Shift or Ctrl on
+    // their own may be the start of Shift+Tab or of Ctrl+F1.
+    if (state_ == TState::Keyboard && (Key == THintKey::Tab || Key == THintKey::Modifier))
+        return;
+    if (Key == THintKey::ShowHint && state_ != TState::Keyboard && state_ != TState::Blocked)
+        ShowFocusedHint(Focused);
+    else
+        Dismiss(Key == THintKey::Escape ? THideReason::Escape : THideReason::Key);
+}
+
+void THintManager::FocusMoved(TControl* Focused)
+{
+    if (state_ != TState::Keyboard)
+        return;
+    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
+    if (target == control_.Get())
+        return;
+    if (target) {
+        ShowAtOnce(*target, THintSource::Keyboard);
+    } else {
+        HideHint(THideReason::Key);
+        TransitionTo(TState::Idle, nullptr);
     }
 }
 
 void THintManager::ModalStarted()
 {
-    HideHint();
+    HideHint(THideReason::ModalWindow);
     TransitionTo(TState::Blocked, control_.Get());
 }
 
@@ -76,7 +107,7 @@ void THintManager::ModalEnded()
 
 void THintManager::ControlFreed()
 {
-    HideHint();
+    HideHint(THideReason::ControlFreed);
     TransitionTo(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
 }
 
@@ -111,10 +142,11 @@ void THintManager::ClockElapsed()
 {
     switch (state_) {
     case TState::Pausing:
-        TransitionTo(ShowHintOf(*control_) ? TState::Showing : TState::Spent, control_.Get());
+        TransitionTo(ShowHintOf(*control_, THintSource::Pointer) ? TState::Showing : TState::Spent, control_.Get());
         break;
     case TState::Showing:
-        HideHint();
+    case TState::Keyboard:
+        HideHint(THideReason::TimeOut);
         TransitionTo(TState::Spent, control_.Get());
         break;
     case TState::Idle:
@@ -124,15 +156,37 @@ void THintManager::ClockElapsed()
     }
 }
 
-bool THintManager::ShowHintOf(TControl& Control)
+void THintManager::ShowAtOnce(TControl& Control, THintSource Source)
 {
+    TraceRest(*clock_, Control, Source, 0);
+    const TState shown = Source == THintSource::Keyboard ? TState::Keyboard : TState::Showing;
+    TransitionTo(ShowHintOf(Control, Source) ? shown : TState::Spent, &Control);
+}
+
+void THintManager::ShowFocusedHint(TControl* Focused)
+{
+    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
+    if (target)
+        ShowAtOnce(*target, THintSource::Keyboard);
+    else
+        Dismiss(THideReason::Key);
+}
+
+bool THintManager::ShowHintOf(TControl& Control, THintSource Source)
+{
+    // A hint that shows and gets no successor goes because the pointer or
+    // the keyboard moved on from its control.
+    const THideReason movedOn = Source == THintSource::Pointer ? THideReason::PointerLeft : THideReason::Key;
     try {
-        THintInfo info = FreshHintInfo(Control);
+        THintInfo info = FreshHintInfo(Control, Source);
         std::string text = info.HintStr;
         bool canShow = true;
+        const std::optional<THintInfo> offered = HintTraceOn() ? std::optional(info) : std::nullopt;
         host_.DoShowHint(text, canShow, info);
+        if (offered)
+            TraceShowHintEvent(*clock_, *offered, info, text, canShow);
         if (!canShow || text.empty()) {
-            HideHint();
+            HideHint(movedOn);
             return false;
         }
         const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : host_.HintWindowClass();
@@ -140,40 +194,59 @@ bool THintManager::ShowHintOf(TControl& Control)
         lastApplicationClass_ = &host_.HintWindowClass();
         THintWindow& window = WindowOfClass(windowClass);
         const TRect rect = window.CalcHintRect(info.HintMaxWidth, text, info.HintData).OffsetBy(info.HintPos);
+        if (window.Visible())
+            TraceHide(*clock_, THideReason::Replaced);
         window.SetColor(info.HintColor);
         window.ActivateHint(rect, text);
         hideTimeout_ = info.HideTimeout;
+        TraceShow(*clock_, window.ClassName(), text, window.BoundsRect(), info.HintColor, hideTimeout_);
         return true;
     } catch (const std::exception& error) {
-        HideHint();
+        HideHint(movedOn);
         host_.HandleException(error);
         return false;
     }
 }
 
-THintInfo THintManager::FreshHintInfo(TControl& Control) const
+THintInfo THintManager::FreshHintInfo(TControl& Control, THintSource Source) const
 {
+    const TRect area = Control.ScreenRect();
+    const bool byKeyboard = Source == THintSource::Keyboard;
     THintInfo info;
     info.HintControl = &Control;
     info.HintWindowClass = &host_.HintWindowClass();
     info.HintColor = host_.HintColor();
     info.HideTimeout = host_.HintHidePause();
     info.ReshowTimeout = 0;
-    info.CursorPos = cursor_;
-    info.HintPos = {cursor_.X, cursor_.Y + CursorHeightMargin};
+    info.CursorPos = byKeyboard ? TPoint{area.Left + area.Width() / 2, area.Top + area.Height() / 2} : cursor_;
+    info.HintPos = byKeyboard ? KeyboardHintPos(Control) : TPoint{cursor_.X, cursor_.Y + CursorHeightMargin};
     info.HintMaxWidth = host_.Screen().Width();
-    info.CursorRect = Control.ScreenRect();
+    info.CursorRect = area;
     info.HintStr = GetShortHint(Control.Hint());
     return info;
+}
+
+TPoint THintManager::KeyboardHintPos(const TControl& Control) const
+{
+    // A hint keeps to the monitor its top-left corner is on; below a control
+    // at a monitor's bottom edge, that corner is brought back onto the
+    // control's monitor, so that the hint stays beside its control.
+    const TRect area = Control.ScreenRect();
+    const TRect monitor = host_.Screen().MonitorRectAt({area.Left + area.Width() / 2, area.Top + area.Height() / 2});
+    return {std::clamp(area.Left, monitor.Left, monitor.Right - 1),
+        std::clamp(area.Bottom + KeyboardHintMargin, monitor.Top, monitor.Bottom - 1)};
 }
 
 THintWindow& THintManager::WindowOfClass(const THintWindowClass& Class)
 {
     if (!window_ || !Class.IsClassOf(*window_)) {
         TComponent& owner = host_.HintWindowOwner();
-        if (window_)
+        if (window_) {
+            HideHint(THideReason::ClassChanged);
             owner.FreeComponent(*window_);
+        }
         window_ = &owner.InsertComponent(Class.Create(&owner));
+        window_->OnPaintFailed = [this](const std::exception& Error) { PaintFailed(Error); };
     }
     return *window_;
 }
@@ -196,10 +269,18 @@ const THintWindowClass& THintManager::ExpectedClass() const
     return applicationClass;
 }
 
-void THintManager::HideHint()
+void THintManager::HideHint(THideReason Reason)
 {
-    if (window_)
-        window_->ReleaseHandle();
+    if (!window_)
+        return;
+    if (window_->Visible())
+        TraceHide(*clock_, Reason);
+    window_->ReleaseHandle();
+}
+
+void THintManager::PaintFailed(const std::exception& Error)
+{
+    TracePaintFailure(*clock_, MessageWithFullStop(Error.what()));
 }
 
 void THintManager::TransitionTo(TState State, TControl* Control)
@@ -210,7 +291,7 @@ void THintManager::TransitionTo(TState State, TControl* Control)
         BeginState(State);
     } catch (const std::exception& error) {
         // The hint cannot come: it goes as if dismissed, reported once.
-        HideHint();
+        HideHint(THideReason::Failure);
         TransitionTo(TState::Spent, control_.Get());
         host_.HandleException(error);
     }
@@ -220,10 +301,12 @@ void THintManager::BeginState(TState State)
 {
     switch (State) {
     case TState::Pausing:
+        TraceRest(*clock_, *control_, THintSource::Pointer, host_.HintPause());
         clock_->Start(host_.HintPause(), [this] { ClockElapsed(); });
         PrepareWindow();
         break;
     case TState::Showing:
+    case TState::Keyboard:
         // A hide time-out of zero or less leaves the hint until something else dismisses it.
         if (hideTimeout_ > 0)
             clock_->Start(hideTimeout_, [this] { ClockElapsed(); });

@@ -1,18 +1,29 @@
 // The hint manager: shows the hint of the control under the mouse after a
-// pause, through the show-hint event, in a hint window of the class that
-// event settles on, and hides it again.
+// pause, or of the focused control at once on Ctrl+F1, through the
+// show-hint event, in a hint window of the class that event settles on, and
+// hides it again.
 //
 // It is a small state machine. Its inputs are the control under the mouse,
-// the reasons to dismiss a hint, and its clock; each input makes one
-// transition:
+// the keys that concern hints, the keyboard focus, the reasons to dismiss a
+// hint, and its clock; each input makes one transition:
 //
-//   state     mouse on another     mouse off any       dismissed   clock                               modal window
-//             hint control         hint control                                                        opens / closes
-//   Idle      Pausing              Idle                Idle        -                                   Blocked / -
-//   Pausing   Pausing (again)      Idle                Spent       Showing, or Spent if nothing shows  Blocked / -
-//   Showing   Showing (at once)    Idle                Spent       Spent                               Blocked / -
-//   Spent     Pausing              Idle                Spent       -                                   Blocked / -
-//   Blocked   -                    -                   -           -                                   - / Spent
+//   state     mouse on another   mouse off any   dismissed,   clock           modal window   Ctrl+F1           focus
+//             hint control       hint control    other key                    opens / closes                   moves
+//   Idle      Pausing            Idle            Idle         -               Blocked / -    Keyboard or Spent  -
+//   Pausing   Pausing (again)    Idle            Spent        Showing/Spent   Blocked / -    Keyboard or Spent  -
+//   Showing   Showing (at once)  Idle            Spent        Spent           Blocked / -    Keyboard or Spent  -
+//   Keyboard  Showing (at once)  Idle            Spent        Spent           Blocked / -    Spent              Keyboard or Spent
+//   Spent     Pausing            Idle            Spent        -               Blocked / -    Keyboard or Spent  -
+//   Blocked   -                  -               -            -               - / Spent      -                  -
+//
+// Keyboard is Showing for a hint the keyboard brought: Ctrl+F1 shows the
+// focused control's hint at once, below the control, and takes it away
+// again. While it shows, Tab and Shift+Tab do not dismiss it, nor do Shift
+// or Ctrl alone (the start of Shift+Tab and of Ctrl+F1); the focus moving on
+// brings the newly focused control's hint at once, Spent where that hint has
+// nothing to show, Idle on a control without hints. Ctrl+F1 on a control
+// without a hint counts as any other key. To the mouse a keyboard hint is a
+// hint like any other.
 //
 // Moving within the current hint control changes nothing. Spent means the
 // hint of that control went away and does not come back until the mouse
@@ -21,6 +32,8 @@
 // window the coming hint will most likely need, so that showing it is quick.
 // When starting the clock or making that window fails, the hint goes as if
 // dismissed (Spent) and the failure is reported once.
+// Every hint that goes, goes for a reason (THideReason), which the trace of
+// hints tells (classlib/HintTrace.h).
 //
 // A modal window (a dialog, an error box) dismisses the hint like a key
 // would, and the pointer traffic it causes (leaving the windows it covers,
@@ -38,17 +51,31 @@
 #include "classlib/Graphics.h"
 #include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
+#include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 
 #include <memory>
+#include <string>
 
 class TControl;
 // The hint manager's timer (classlib/HintClock.h).
 class THintClock;
 
+// The keys that concern hints.
+enum class THintKey {
+    // Ctrl+F1: the focused control's hint, or away with a keyboard hint.
+    ShowHint,
+    // Tab or Shift+Tab, which move the focus.
+    Tab,
+    Escape,
+    // Shift, Ctrl, Alt and the like on their own.
+    Modifier,
+    Other,
+};
+
 class THintManager {
 public:
-    enum class TState { Idle, Pausing, Showing, Spent, Blocked };
+    enum class TState { Idle, Pausing, Showing, Keyboard, Spent, Blocked };
 
     THintManager(THintHost& Host, std::unique_ptr<THintClock> Clock);
     ~THintManager();
@@ -60,8 +87,13 @@ public:
     void MouseMoved(TControl* Control, TPoint CursorPos);
     // The mouse has left the application's windows.
     void MouseLeft();
-    // A mouse button or key was pressed, or the application lost activation.
-    void Dismiss();
+    // A mouse button was pressed, the wheel turned, or the application lost
+    // activation: Reason says which.
+    void Dismiss(THideReason Reason);
+    // A key was pressed; Focused is the control with the keyboard focus, if any.
+    void KeyPressed(THintKey Key, TControl* Focused);
+    // The keyboard focus has moved to Focused.
+    void FocusMoved(TControl* Focused);
     // A modal window opened, and the last of them closed.
     void ModalStarted();
     void ModalEnded();
@@ -81,6 +113,8 @@ public:
 
     // How far below the cursor's hot spot a hint starts: the cursor's height.
     static constexpr int CursorHeightMargin = 20;
+    // How far below its control a hint that the keyboard brought starts.
+    static constexpr int KeyboardHintMargin = 4;
 
     // The control whose hint shows for the control under the mouse: itself,
     // or its nearest enclosing control whose hint flag is on.
@@ -90,14 +124,23 @@ private:
     void ClockElapsed();
     // The hint control is being freed.
     void ControlFreed();
+    // Shows the control's hint without a pause, in place of any hint that shows.
+    void ShowAtOnce(TControl& Control, THintSource Source);
+    // The focused control's hint at once, for Ctrl+F1.
+    void ShowFocusedHint(TControl* Focused);
     // Prepares, offers to the show-hint event and shows the control's hint;
     // false when the hint turned out to have nothing to show.
-    bool ShowHintOf(TControl& Control);
-    THintInfo FreshHintInfo(TControl& Control) const;
+    bool ShowHintOf(TControl& Control, THintSource Source);
+    THintInfo FreshHintInfo(TControl& Control, THintSource Source) const;
+    // Where the hint that the keyboard brings starts: below the control, on
+    // the control's monitor.
+    TPoint KeyboardHintPos(const TControl& Control) const;
     THintWindow& WindowOfClass(const THintWindowClass& Class);
     void PrepareWindow();
     const THintWindowClass& ExpectedClass() const;
-    void HideHint();
+    // Hides the hint, if one shows, for the reason given.
+    void HideHint(THideReason Reason);
+    void PaintFailed(const std::exception& Error);
     // Goes to State with Control as the hint control, and sets the clock
     // for what the state waits for.
     void TransitionTo(TState State, TControl* Control);

@@ -193,8 +193,17 @@ void THintWindow::PaintWindow(TPainter& Painter)
     Painter.translate(BorderWidth, BorderWidth);
     canvas_.BeginPaint(Painter);
     // A message box opened from inside a paint would paint again beneath
-    // itself; an error is reported once the paint has ended.
-    CallFromEventLoop([this] { Paint(); });
+    // itself; an error is reported once the paint has ended, after those
+    // that listen for it have been told.
+    CallFromEventLoop([this] {
+        try {
+            Paint();
+        } catch (const std::exception& error) {
+            if (OnPaintFailed)
+                OnPaintFailed(error);
+            throw;
+        }
+    });
     canvas_.EndPaint();
 }
 

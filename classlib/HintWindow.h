@@ -8,6 +8,8 @@
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,9 @@ public:
     // Paints the frame and the background, then the client area through
     // Paint, with the painter the window system lends for one paint.
     void PaintWindow(TPainter& Painter);
+    // Told of an error that ended a paint, before the error is reported;
+    // the hint manager tells it in the trace of hints.
+    std::function<void(const std::exception& Error)> OnPaintFailed;
 
 protected:
     // Draws the client area, whose top-left corner is 0, 0 on the canvas.

@@ -39,6 +39,9 @@ public:
 // The directory part of a path, up to and including its last separator.
 std::string ExtractFilePath(const std::string& FileName);
 
+// The file name of a path without its directory.
+std::string ExtractFileName(const std::string& FileName);
+
 // The file name of a path without its directory and its last extension.
 std::string ExtractFileNameWithoutExtension(const std::string& FileName);
 

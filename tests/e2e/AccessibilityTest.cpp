@@ -161,4 +161,58 @@ TEST_F(TessivoAccessibility, ReturnOnTheFocusedDurationButtonOpensTheDurationPro
     EXPECT_TRUE(session_.WaitForNoDialog(3s));
 }
 
+TEST_F(TessivoAccessibility, CtrlF1ShowsTheFocusedControlsHintBelowItTabMovesItEscHidesIt)
+{
+    const std::string leftColour = "Cambia il colore dei tooltip per tutta l'applicazione";
+    const std::string leftDuration = "Cambia la durata dei tooltip per tutta l'applicazione";
+    const auto focusedIsLeftColour = [&](const std::vector<AccessibleNode>& tree) {
+        return std::any_of(tree.begin(), tree.end(),
+            [&](const AccessibleNode& node) { return node.Focused && node.Description == leftColour; });
+    };
+    const auto toolTipNamed = [](const std::string& Name) {
+        return [Name](const std::vector<AccessibleNode>& tree) {
+            const auto tip = ShowingToolTip(tree);
+            return tip && tip->Name == Name;
+        };
+    };
+    const std::size_t tabStops = ControlsOnceRegistered().size();
+    session_.FocusMainWindow();
+    bool focused = focusedIsLeftColour(bus_.WaitForTree(1s, focusedIsLeftColour));
+    for (std::size_t presses = 0; presses < tabStops && !focused; ++presses) {
+        session_.PressKey("Tab");
+        focused = focusedIsLeftColour(bus_.WaitForTree(1s, focusedIsLeftColour));
+    }
+    ASSERT_TRUE(focused) << "Tab reaches the left Colore button";
+    ASSERT_FALSE(session_.WaitForHint(100ms)) << "no hint before Ctrl+F1";
+
+    session_.PressChord("Control_L", "F1");
+    const auto hint = session_.WaitForHint(5s);
+    ASSERT_TRUE(hint) << "Ctrl+F1 shows a hint";
+    // The left Colore button stands at 8, 24 and is 25 high.
+    const ScreenRect main = session_.MainWindow();
+    EXPECT_EQ(hint->Rect.X, main.X + 8) << "at the control's left edge";
+    EXPECT_EQ(hint->Rect.Y, main.Y + 24 + 25 + 4) << "4 pixels below the control";
+    EXPECT_TRUE(toolTipNamed(leftColour)(bus_.WaitForTree(5s, toolTipNamed(leftColour))))
+        << "the accessibility bus sees the tool tip";
+    EXPECT_TRUE(bus_.WaitForEvent(5s, [&](const auto& event) { return IsShowingChange(event, 1, leftColour); }))
+        << "announced when it shows";
+    EXPECT_NE(session_.FocusWindow(), hint->Id) << "the hint never takes the focus";
+
+    session_.PressKey("Tab");
+    EXPECT_TRUE(toolTipNamed(leftDuration)(bus_.WaitForTree(5s, toolTipNamed(leftDuration))))
+        << "Tab: the next control's hint";
+    // The left Durata button stands at 8, 56 and is 25 high.
+    std::optional<ShownWindow> next;
+    for (int tries = 0; tries < 50 && !(next && next->Rect.Y == main.Y + 56 + 25 + 4); ++tries)
+        next = session_.WaitForHint(100ms);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Rect.X, main.X + 8);
+    EXPECT_EQ(next->Rect.Y, main.Y + 56 + 25 + 4);
+
+    session_.PressKey("Escape");
+    EXPECT_TRUE(session_.WaitForNoHint(5s)) << "Esc: gone";
+    const auto tree = bus_.WaitForTree(5s, [](const auto& tree) { return !ShowingToolTip(tree).has_value(); });
+    EXPECT_FALSE(ShowingToolTip(tree));
+}
+
 } // namespace

@@ -216,7 +216,11 @@ void XSession::StartTessivo(const StartOptions& Options)
         dup2(log, STDOUT_FILENO);
         if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
             _exit(126);
-        execl(executable.c_str(), "Tessivo", nullptr);
+        std::vector<char*> arguments{const_cast<char*>("Tessivo")};
+        for (const std::string& argument : Options.Arguments)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execv(executable.c_str(), arguments.data());
         _exit(127);
     }
     const auto findMain = [this] {

@@ -86,6 +86,8 @@ struct StartOptions {
     // Called with the executable's folder once Tessivo and its picture are
     // there, before it starts: to put other files beside it.
     std::function<void(const std::string& Folder)> PrepareFolder{};
+    // Command-line arguments after the program's name.
+    std::vector<std::string> Arguments{};
 };
 
 class XSession {

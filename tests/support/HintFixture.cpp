@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 void ResetApplicationHintSettings()
 {
@@ -80,4 +82,40 @@ void HintFixture::ExpectNoHintFor(int Milliseconds)
             return;
         }
     }
+}
+
+void HintFixture::FocusOn(TWinControl& Control)
+{
+    WidgetOf(Control).activateWindow();
+    QCoreApplication::processEvents();
+    WidgetOf(Control).setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &WidgetOf(Control));
+}
+
+void HintFixture::PressKeyInWindow(Qt::Key Key, Qt::KeyboardModifiers Modifiers)
+{
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QWindow* window = focused->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Key, Modifiers);
+    QApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Modifiers);
+    QApplication::sendEvent(window, &release);
+}
+
+void HintFixture::PressCtrlF1()
+{
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QWindow* window = focused->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto send = [window](QEvent::Type Type, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        QKeyEvent key(Type, Key, Modifiers);
+        QApplication::sendEvent(window, &key);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_F1, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
 }

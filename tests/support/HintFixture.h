@@ -42,6 +42,14 @@ protected:
     // Advances the clock in steps of 100 ms, handling the pending events
     // after each, and fails when a hint shows after any of them.
     void ExpectNoHintFor(int Milliseconds);
+    // Gives the control the keyboard focus, its window activated first as
+    // the window system would.
+    void FocusOn(TWinControl& Control);
+    // A key pressed and released as the window system delivers it: to the
+    // focused window, which hands it on to its focused widget.
+    void PressKeyInWindow(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+    // Ctrl held down, F1 pressed, Ctrl let go, as a person does it.
+    void PressCtrlF1();
 
     TManualClock* clock_ = nullptr;
 };

@@ -10,6 +10,7 @@ class TManualClock : public THintClock {
 public:
     void Start(int Milliseconds, std::function<void()> Elapsed) override;
     void Stop() override;
+    long long Now() const override { return now_; }
 
     // Moves time on, firing the request when its moment is reached.
     void Advance(int Milliseconds);

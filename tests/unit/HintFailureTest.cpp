@@ -36,6 +36,7 @@ class TClockWithoutTimer : public THintClock {
 public:
     void Start(int, std::function<void()>) override { throw Exception("Cannot create the hint timer"); }
     void Stop() override {}
+    long long Now() const override { return 0; }
 };
 
 class HintFailures : public SampleFormFixture {

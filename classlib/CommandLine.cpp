@@ -1,0 +1,146 @@
+#include "classlib/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Qt's standard options, as Qt 6 reads them (the core, the GUI, the X11
+// platform and the widgets): those that take a value take it as the next
+// argument, and Qt also reads each with two leading dashes.
+struct TQtOption {
+    std::string_view Name;
+    bool TakesValue;
+    // Also written as -name=value.
+    bool TakesJoinedValue;
+};
+
+constexpr std::array<TQtOption, 24> QtOptions{{
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"geometry", true, false},
+    {"qwindowtitle", true, false},
+    {"title", true, false},
+    {"qwindowicon", true, false},
+    {"icon", true, false},
+    {"reverse", false, false},
+    {"session", true, false},
+    {"testability", false, false},
+    {"qmljsdebugger", true, true},
+    {"display", true, false},
+    {"name", true, false},
+    {"visual", true, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"widgetcount", false, false},
+    {"qdevel", false, false},
+    {"qdebug", false, false},
+}};
+
+// The window system is Tessivo's choice, X11, whatever the platform option
+// says, as whatever QT_QPA_PLATFORM says: the option is read, not handed on.
+constexpr std::string_view ChosenByTessivo = "platform";
+
+struct TQtOptionFound {
+    const TQtOption* Option = nullptr;
+    bool ValueJoined = false;
+};
+
+TQtOptionFound FindQtOption(std::string_view Argument)
+{
+    std::string_view name = Argument.substr(Argument.starts_with("--") ? 2 : 1);
+    const std::size_t equals = name.find('=');
+    const bool joined = equals != std::string_view::npos;
+    if (joined)
+        name = name.substr(0, equals);
+    const auto found = std::ranges::find(QtOptions, name, &TQtOption::Name);
+    if (found == QtOptions.end() || (joined && !found->TakesJoinedValue))
+        return {};
+    return {&*found, joined};
+}
+
+TCommandLine Refused(std::string Why)
+{
+    TCommandLine refused;
+    refused.Action = TCommandLine::TAction::Refuse;
+    refused.Refusal = std::move(Why);
+    return refused;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
+{
+    TCommandLine line;
+    line.QtArguments.push_back(Arguments.empty() ? std::string("Tessivo") : Arguments.front());
+    for (std::size_t index = 1; index < Arguments.size(); ++index) {
+        const std::string& argument = Arguments[index];
+        if (argument == "--help" || argument == "-h") {
+            line.Action = TCommandLine::TAction::ShowHelp;
+            return line;
+        }
+        if (argument == "--version" || argument == "-v") {
+            line.Action = TCommandLine::TAction::ShowVersion;
+            return line;
+        }
+        if (argument == "--trace-hints") {
+            line.TraceHints = true;
+            continue;
+        }
+        if (!argument.starts_with('-') || argument == "-" || argument == "--")
+            return Refused("unexpected argument '" + argument + "'");
+        const TQtOptionFound qt = FindQtOption(argument);
+        if (!qt.Option)
+            return Refused("unknown option '" + argument + "'");
+        const bool valueFollows = qt.Option->TakesValue && !qt.ValueJoined;
+        if (valueFollows && index + 1 == Arguments.size())
+            return Refused("option '" + argument + "' needs a value");
+        if (qt.Option->Name == "display")
+            line.Display = Arguments[index + 1];
+        if (qt.Option->Name != ChosenByTessivo) {
+            line.QtArguments.push_back(argument);
+            if (valueFollows)
+                line.QtArguments.push_back(Arguments[index + 1]);
+        }
+        if (valueFollows)
+            ++index;
+    }
+    return line;
+}
+
+std::string UsageLine(const std::string& ProgramName)
+{
+    return "Usage: " + ProgramName + " [--trace-hints] [QT-OPTION]... (" + ProgramName + " --help tells more)\n";
+}
+
+std::string HelpText(const std::string& ProgramName)
+{
+    return "Usage: " + ProgramName + " [--trace-hints] [QT-OPTION]...\n"
+        "Tessivo, a lab for customised hints (tooltips), on X11.\n"
+        "\n"
+        "  --trace-hints  tell every hint's life on standard error: rest, the show-hint\n"
+        "                 event's changes, show, hide with its reason, failed paints\n"
+        "                 (Qt's logging category tessivo.hints)\n"
+        "  -h, --help     print this help and exit\n"
+        "  -v, --version  print the version and exit\n"
+        "\n"
+        "Qt's standard options are accepted too, such as -style NAME, -platformtheme NAME,\n"
+        "-stylesheet FILE, -reverse, -qwindowgeometry GEOMETRY and -display DISPLAY;\n"
+        "-platform is read but Tessivo runs on X11 whatever it says.\n"
+        "\n"
+        "Keyboard: Ctrl+F1 shows the focused control's hint, Tab and Shift+Tab move it\n"
+        "with the focus, Esc hides it.\n"
+        "Hide reasons in the trace: time-out, pointer-left, press, wheel, key, esc,\n"
+        "deactivation, modal-window, control-freed, class-changed, replaced, failure.\n";
+}
+
+std::string VersionText()
+{
+    return std::string("Tessivo ") + TESSIVO_VERSION + "\n";
+}

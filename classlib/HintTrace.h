@@ -1,0 +1,59 @@
+// The life of every hint, told step by step on Qt's logging category
+// "tessivo.hints": a control coming to rest under the pointer or the
+// keyboard, the show-hint event's changes, the hint shown, the hint hidden
+// with its reason, and a failed paint. Each line starts with the hint
+// clock's milliseconds since the program's start. While the category is off
+// nothing is formatted: every function returns at once.
+#pragma once
+
+#include "classlib/Graphics.h"
+#include "classlib/HintInfo.h"
+
+#include <string>
+#include <string_view>
+
+class TControl;
+// The hint manager's timer (classlib/HintClock.h).
+class THintClock;
+
+// Why a shown hint went. The trace prints each as a fixed word, which the
+// README and the manual page list: time-out, pointer-left, press, wheel,
+// key, esc, deactivation, modal-window, control-freed, class-changed,
+// replaced, and failure for a hint whose timer could not be started.
+enum class THideReason {
+    TimeOut,
+    PointerLeft,
+    Press,
+    Wheel,
+    Key,
+    Escape,
+    Deactivation,
+    ModalWindow,
+    ControlFreed,
+    ClassChanged,
+    Replaced,
+    Failure,
+};
+
+std::string_view HideReasonName(THideReason Reason);
+
+// What brought a control's hint: the pointer resting on it, or the keyboard
+// (Ctrl+F1, Tab) on the focused control.
+enum class THintSource { Pointer, Keyboard };
+
+// Whether the category prints its debug messages.
+bool HintTraceOn();
+// Turns the category on, as the command line's --trace-hints asks.
+void TurnHintTraceOn();
+
+void TraceRest(const THintClock& Clock, const TControl& Control, THintSource Source, int Pause);
+// The show-hint event's verdict: the fields it changed, from the record it
+// got (Before, with the text in its HintStr) to the one it left (After and
+// Text); that it changed nothing; or that it refused the hint.
+void TraceShowHintEvent(
+    const THintClock& Clock, const THintInfo& Before, const THintInfo& After, const std::string& Text, bool CanShow);
+void TraceShow(const THintClock& Clock, std::string_view WindowClass, const std::string& Text, const TRect& Rect,
+    TColor Color, int HideTimeout);
+void TraceHide(const THintClock& Clock, THideReason Reason);
+// Message is what the error box shows.
+void TracePaintFailure(const THintClock& Clock, const std::string& Message);

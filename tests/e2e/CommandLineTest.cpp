@@ -1,0 +1,150 @@
+// The real Tessivo's command line: --help, --version and an unknown option
+// answered without any display, Qt's own options reaching Qt, and the trace
+// of hints that --trace-hints turns on.
+#include "ChildProcess.h"
+#include "MainWindowPoints.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string FileText(const std::filesystem::path& Path)
+{
+    std::ifstream file(Path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs Tessivo with the arguments and no display of any kind.
+Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments)
+{
+    char pattern[] = "/tmp/tessivo-cli-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("cannot make a temporary folder");
+    const std::filesystem::path folder = pattern;
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        const int out = open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>("tessivo")};
+        for (const std::string& argument : Arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(TESSIVO_EXE, argv.data());
+        _exit(127);
+    }
+    const std::optional<int> status = WaitForExit(child, 20s);
+    Outcome outcome{status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, FileText(folder / "out"),
+        FileText(folder / "err")};
+    std::filesystem::remove_all(folder);
+    return outcome;
+}
+
+TEST(TessivoCommandLine, HelpAndVersionAnswerWithoutADisplay)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Outcome help = RunWithoutDisplay({option});
+        EXPECT_EQ(help.ExitCode, 0);
+        EXPECT_TRUE(help.Out.starts_with("Usage: tessivo ")) << help.Out;
+        EXPECT_NE(help.Out.find("--trace-hints"), std::string::npos);
+        EXPECT_NE(help.Out.find("Qt's standard options are accepted"), std::string::npos);
+        EXPECT_EQ(help.Err, "");
+    }
+    for (const char* option : {"--version", "-v"}) {
+        SCOPED_TRACE(option);
+        const Outcome version = RunWithoutDisplay({option});
+        EXPECT_EQ(version.ExitCode, 0);
+        EXPECT_EQ(version.Out, std::string("Tessivo ") + TESSIVO_VERSION + "\n");
+        EXPECT_EQ(version.Err, "");
+    }
+}
+
+TEST(TessivoCommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
+{
+    const Outcome refused = RunWithoutDisplay({"--trace-hints", "--bogus"});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_EQ(refused.Out, "");
+    const std::string firstLine = refused.Err.substr(0, refused.Err.find('\n'));
+    EXPECT_EQ(firstLine, "tessivo: unknown option '--bogus'");
+    EXPECT_TRUE(refused.Err.substr(firstLine.size() + 1).starts_with("Usage: tessivo ")) << refused.Err;
+    EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 2) << "two lines";
+}
+
+TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)
+{
+    const Outcome run = RunWithoutDisplay({"-style", "fusion"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Needs an X11 display"), std::string::npos) << run.Err;
+}
+
+TEST(TessivoCommandLine, QtsOwnOptionsReachQt)
+{
+    char pattern[] = "/tmp/tessivo-qss-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path sheet = std::filesystem::path(pattern) / "red.qss";
+    std::ofstream(sheet) << "QPushButton { background: rgb(255, 0, 0); }\n";
+    StartOptions options;
+    options.Arguments = {"-stylesheet", sheet.native()};
+    XSession session;
+    session.StartTessivo(options);
+    const ScreenRect main = session.MainWindow();
+    // Inside the left Colore button, which stands at 8, 24, 145 wide and 25 high.
+    const Pixels button = session.Grab({main.X + 12, main.Y + 28, 137, 17});
+    const Rgb face = button.Commonest();
+    EXPECT_TRUE(face.Red >= 224 && face.Green <= 128 && face.Blue <= 128)
+        << face << ": the red of the style sheet named on the command line";
+    std::filesystem::remove_all(pattern);
+}
+
+TEST(TessivoCommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
+{
+    StartOptions options;
+    options.Arguments = {"--trace-hints"};
+    XSession session;
+    session.StartTessivo(options);
+    ASSERT_TRUE(session.RestAndWaitForHint(session.ScreenX(LeftColour), session.ScreenY(LeftColour)));
+    ASSERT_TRUE(session.WaitForNoHint(10s)) << "the hint times out";
+    const auto told = [&](const std::string& Step) { return session.TessivoOutput().find(Step) != std::string::npos; };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!told("hide reason=time-out") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const std::string log = session.TessivoOutput();
+    EXPECT_NE(log.find("tessivo.hints: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" rest ButtonChangeApplicationHintColor by pointer, pause 500 ms\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" show THintWindow \"Cambia il colore dei tooltip per tutta l'applicazione\" at "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" hide reason=time-out\n"), std::string::npos) << log;
+}
+
+} // namespace
