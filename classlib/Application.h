@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classlib/Components.h"
+#include "classlib/Folder.h"
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
 #include "classlib/HintManager.h"
@@ -27,7 +28,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 
 class TApplication : public TComponent {
 public:
-    // The command line is not read: Qt gets the program's name alone.
+    // The command line is not read: Qt gets the program's name alone. The
+    // folder of the running executable is opened and held from here on.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 
@@ -53,8 +55,12 @@ public:
     TForm* MainForm() const;
     // The title, derived from the executable's file name.
     std::string Title() const;
-    // The full path of the running executable, as the file system's bytes.
-    virtual std::string ExeName() const;
+    // The full path of the running executable, as the file system's bytes,
+    // as it was when the application started.
+    std::string ExeName() const;
+    // The folder that holds the running executable, held open since the
+    // application started: it stays the same folder whatever it is renamed to.
+    TFolder& ExeFolder();
 
     TColor HintColor() const { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.
@@ -77,6 +83,10 @@ public:
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
 
+protected:
+    // An application that takes its executable to be ExeName, for tests.
+    TApplication(int argc, char** argv, std::string ExeName);
+
 private:
     friend class TApplicationEvents;
     // The window system as the application holds it, and what the class
@@ -87,6 +97,7 @@ private:
     void RemoveEvents(TApplicationEvents& Events);
 
     std::string exeName_;
+    std::unique_ptr<TFolder> exeFolder_;
     std::string programName_;
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};

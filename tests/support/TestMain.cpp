@@ -46,14 +46,9 @@ private:
 class TTestApplication : public TApplication {
 public:
     TTestApplication(int argc, char** argv, const PictureFolder& Folder)
-        : TApplication(argc, argv), exeName_((Folder.Path() / "tessivo_tests").native())
+        : TApplication(argc, argv, (Folder.Path() / "tessivo_tests").native())
     {
     }
-
-    std::string ExeName() const override { return exeName_; }
-
-private:
-    std::string exeName_;
 };
 
 } // namespace

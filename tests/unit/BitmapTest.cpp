@@ -160,16 +160,25 @@ TEST(Bitmap, LoadingFromAFile)
     EXPECT_TRUE(bitmap.Empty());
 }
 
-// What the process has read through system calls so far, in bytes.
+// What the process has read through system calls so far, in bytes, leaving
+// out what it wrote itself: a file is read by a reader process of its own,
+// whose counts join the process's when it ends, and whose bytes the process
+// then reads again from the reader. What was read and not written is what
+// came from files.
 long long BytesReadSoFar()
 {
     std::ifstream io("/proc/self/io");
     std::string field;
     long long value = 0;
-    while (io >> field >> value)
+    long long read = -1;
+    long long written = -1;
+    while (io >> field >> value) {
         if (field == "rchar:")
-            return value;
-    return -1;
+            read = value;
+        if (field == "wchar:")
+            written = value;
+    }
+    return read - written;
 }
 
 // Loads a file and tells how many bytes that read, leaving out what asking

@@ -1,0 +1,94 @@
+// A folder held open, and the files in it read within a time limit by a
+// process of their own, so that a stalled file system holds up that process
+// and never its caller.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How long reading a file may keep its caller waiting, from asking to open
+// it to its last byte. The caller is the interface: a pause under a third
+// of a second reads as the hint taking its time, not as a frozen window,
+// and a file on a local disk or a mount that answers at all is read well
+// within it (the largest picture a bitmap accepts, 128 MiB, takes about
+// 60 ms from the page cache).
+inline constexpr std::chrono::milliseconds FileReadTimeLimit{300};
+
+// What tells one version of a file from another: a file replaced, rewritten
+// or only touched differs in one of these.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedSeconds = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    std::int64_t ChangedSeconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
+    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+
+// A folder opened once and held: the files in it are found through the
+// folder itself, whatever happens to its name afterwards.
+class TFolder {
+public:
+    // Path ends with a separator, or is empty for the working directory;
+    // a folder that cannot be opened fails each file asked of it.
+    explicit TFolder(std::string Path);
+    ~TFolder();
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    // The path the folder was opened by, which names its files in messages.
+    const std::string& Path() const { return path_; }
+
+private:
+    friend class TFileReading;
+
+    int descriptor_ = -1;
+    std::string path_;
+    // A reader given up on when it overran the time limit, until it has
+    // ended: while it still hangs, a new one would only hang beside it.
+    int abandonedReader_ = -1;
+};
+
+// One file of a folder being read. A child process opens and reads it and
+// hands its bytes over a socket; the caller waits for them no longer than
+// FileReadTimeLimit in all, and a reader that overruns it is killed and left
+// to end whenever its file system lets it, without holding up the caller or
+// its exit.
+class TFileReading {
+public:
+    // Opens the file: raises EFOpenError when it cannot be opened or is no
+    // regular file, EReadError when opening it takes too long.
+    TFileReading(TFolder& Folder, const std::string& Name);
+    ~TFileReading();
+    TFileReading(const TFileReading&) = delete;
+    TFileReading& operator=(const TFileReading&) = delete;
+
+    // The file as it was opened; its size bounds every read.
+    const TFileIdentity& Identity() const { return identity_; }
+    // Appends to Bytes the file's bytes from Bytes.size() up to End, or to
+    // the file's end when it comes first. Raises EReadError when reading
+    // fails or takes too long.
+    void ReadUpTo(std::string& Bytes, std::size_t End);
+
+private:
+    // Waits for Size bytes from the reader within the time limit; false
+    // when the reader has ended or its channel broke first.
+    bool Receive(void* Data, std::size_t Size);
+    [[noreturn]] void GiveUp();
+    [[noreturn]] void ThrowReadError();
+    void EndReader() noexcept;
+
+    TFolder& folder_;
+    std::string fileName_;
+    std::chrono::steady_clock::time_point deadline_;
+    int reader_ = -1;
+    int channel_ = -1;
+    // Whether the reader waits for the next request, and so ends at once
+    // when the channel closes.
+    bool idle_ = false;
+    TFileIdentity identity_;
+};
