@@ -214,7 +214,12 @@ void XSession::StartTessivo(const StartOptions& Options)
         dup2(log, STDOUT_FILENO);
         if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
             _exit(126);
-        execl(executable.c_str(), "Tessivo", nullptr);
+        if (Options.BeforeExec)
+            Options.BeforeExec();
+        std::string startedAs = Options.StartedAs;
+        if (const auto at = startedAs.find("FOLDER"); at != std::string::npos)
+            startedAs.replace(at, 6, home.native());
+        execl(executable.c_str(), startedAs.c_str(), nullptr);
         _exit(127);
     }
     const auto findMain = [this] {

@@ -86,6 +86,13 @@ struct StartOptions {
     // Called with the executable's folder once Tessivo and its picture are
     // there, before it starts: to put other files beside it.
     std::function<void(const std::string& Folder)> PrepareFolder{};
+    // How Tessivo is named to itself (its argv[0]): "Tessivo", as a shell
+    // names a program found on its path, or a path to the executable, with
+    // "FOLDER" standing for its folder.
+    std::string StartedAs = "Tessivo";
+    // Called in Tessivo's process just before it is executed: to set a
+    // resource limit or change what the process sees of the file system.
+    std::function<void()> BeforeExec{};
 };
 
 class XSession {
@@ -98,6 +105,8 @@ public:
     // Starts Tessivo from a folder of its own and waits for its main window.
     void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();
+    // Tessivo's process id while it runs.
+    int TessivoPid() const { return tessivoPid_; }
     // Asks the main window to close, as a window manager's close button does
     // (WM_DELETE_WINDOW).
     void CloseMainWindow();
