@@ -14,18 +14,21 @@
 
 namespace {
 
-// What the reader answers first: whether the file is open, and what it is.
+// What the reader is asked: to open a file (OpenCode, then the name's
+// length and bytes), to close it (CloseCode), or for the open file's bytes
+// from From up to End. It answers an open with an OpenAnswer, and bytes with
+// chunks, each a header and Count bytes, ending with a header of no bytes
+// that holds the error that stopped it, if any.
+struct Request {
+    std::uint64_t From = 0;
+    std::uint64_t End = 0;
+};
+constexpr std::uint64_t OpenCode = ~std::uint64_t(0);
+constexpr std::uint64_t CloseCode = OpenCode - 1;
+
 struct OpenAnswer {
     std::int32_t Opened = 0;
     TFileIdentity Identity;
-};
-
-// What the reader is asked for: the file's bytes from From up to End. It
-// answers with chunks, each a header and Count bytes, and ends the answer
-// with a header of no bytes that holds the error that stopped it, if any.
-struct ReadRequest {
-    std::uint64_t From = 0;
-    std::uint64_t End = 0;
 };
 
 struct ChunkHeader {
@@ -34,14 +37,17 @@ struct ChunkHeader {
 };
 
 constexpr std::size_t ChunkSize = 64 * 1024;
+constexpr std::size_t LongestName = 4096;
 
-// The reader runs in a copy of a process that may have other threads: from
-// fork to its end it only makes system calls, and allocates nothing.
+// The reader is a copy of the process it reads for: it makes system calls
+// only, and allocates nothing. Its counts of what it reads and writes join
+// its parent's when it ends; the messages go by send and recv, which are
+// left out of those counts, so that they count the files' bytes once each.
 bool SendAll(int Channel, const void* Data, std::size_t Size)
 {
     const auto* at = static_cast<const char*>(Data);
     while (Size > 0) {
-        const ssize_t sent = write(Channel, at, Size);
+        const ssize_t sent = send(Channel, at, Size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
@@ -73,13 +79,31 @@ TFileIdentity IdentityOf(const struct stat& Status)
         Status.st_mtim.tv_sec, Status.st_mtim.tv_nsec, Status.st_ctim.tv_sec, Status.st_ctim.tv_nsec};
 }
 
+// Opens the file without waiting for another process (a named pipe or a
+// device would otherwise block until something opens its other end); only
+// a regular file counts as opened. Returns the descriptor, or -1.
+int OpenRegularFile(int Folder, int Channel, const char* Name)
+{
+    const int file = openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    OpenAnswer answer;
+    answer.Opened = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    if (answer.Opened)
+        answer.Identity = IdentityOf(status);
+    else if (file >= 0)
+        close(file);
+    if (!SendAll(Channel, &answer, sizeof answer))
+        _exit(0);
+    return answer.Opened ? file : -1;
+}
+
 // Sends the bytes asked for, in chunks, and the header that ends the answer.
-bool Answer(int File, int Channel, const ReadRequest& Request)
+bool Answer(int File, int Channel, const Request& Asked)
 {
     char buffer[ChunkSize];
     ChunkHeader header;
-    for (std::uint64_t at = Request.From; at < Request.End;) {
-        const ssize_t count = pread(File, buffer, std::min<std::uint64_t>(ChunkSize, Request.End - at), off_t(at));
+    for (std::uint64_t at = Asked.From; at < Asked.End;) {
+        const ssize_t count = pread(File, buffer, std::min<std::uint64_t>(ChunkSize, Asked.End - at), off_t(at));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -95,24 +119,25 @@ bool Answer(int File, int Channel, const ReadRequest& Request)
     return SendAll(Channel, &header, sizeof header);
 }
 
-// Opens the file without waiting for another process (a named pipe or a
-// device would otherwise block until something opens its other end); only
-// a regular file counts as opened. Then answers requests until the channel
-// closes.
-[[noreturn]] void ServeFile(int Folder, const char* Name, int Channel)
+// Answers requests until the channel closes.
+[[noreturn]] void ServeFolder(int Folder, int Channel)
 {
-    const int file = openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat status {};
-    OpenAnswer answer;
-    answer.Opened = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    if (answer.Opened)
-        answer.Identity = IdentityOf(status);
-    if (!SendAll(Channel, &answer, sizeof answer) || !answer.Opened)
-        _exit(0);
-    ReadRequest request;
-    while (ReceiveAll(Channel, &request, sizeof request))
-        if (!Answer(file, Channel, request))
+    int file = -1;
+    Request request;
+    char name[LongestName + 1];
+    while (ReceiveAll(Channel, &request, sizeof request)) {
+        if (request.From == OpenCode) {
+            if (request.End > LongestName || !ReceiveAll(Channel, name, request.End))
+                break;
+            name[request.End] = '\0';
+            file = OpenRegularFile(Folder, Channel, name);
+        } else if (request.From == CloseCode) {
+            close(file);
+            file = -1;
+        } else if (file < 0 || !Answer(file, Channel, request)) {
             break;
+        }
+    }
     _exit(0);
 }
 
@@ -134,47 +159,91 @@ void KeepOnly(int Folder, int Channel)
 TFolder::TFolder(std::string Path) : path_(std::move(Path))
 {
     descriptor_ = open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    StartReader();
 }
 
+// The reader waits for a request, which nothing but the end of the process
+// can hold up: it is ended at once, and does not stay a zombie.
 TFolder::~TFolder()
 {
+    if (reader_ >= 0) {
+        close(channel_);
+        kill(reader_, SIGKILL);
+        while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     if (descriptor_ >= 0)
         close(descriptor_);
+}
+
+bool TFolder::StartReader()
+{
+    if (reader_ >= 0)
+        return true;
+    int ends[2];
+    if (descriptor_ < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    reader_ = fork();
+    if (reader_ == 0) {
+        close(ends[0]);
+        KeepOnly(descriptor_, ends[1]);
+        ServeFolder(0, 1);
+    }
+    close(ends[1]);
+    if (reader_ < 0) {
+        close(ends[0]);
+        return false;
+    }
+    channel_ = ends[0];
+    return true;
+}
+
+bool TFolder::AbandonedReaderHangs()
+{
+    if (abandonedReader_ >= 0 && waitpid(abandonedReader_, nullptr, WNOHANG) == 0)
+        return true;
+    abandonedReader_ = -1;
+    return false;
+}
+
+void TFolder::AbandonReader() noexcept
+{
+    if (reader_ < 0)
+        return;
+    kill(reader_, SIGKILL);
+    close(channel_);
+    abandonedReader_ = reader_;
+    reader_ = -1;
+    channel_ = -1;
 }
 
 TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
     : folder_(Folder), fileName_(Folder.Path() + Name), deadline_(std::chrono::steady_clock::now() + FileReadTimeLimit)
 {
-    if (Folder.abandonedReader_ >= 0) {
-        if (waitpid(Folder.abandonedReader_, nullptr, WNOHANG) == 0)
-            throw EReadError("Cannot read file " + fileName_ + " in time");
-        Folder.abandonedReader_ = -1;
-    }
-    int ends[2];
-    if (Folder.descriptor_ < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        throw EFOpenError("Cannot open file " + fileName_);
-    reader_ = fork();
-    if (reader_ == 0) {
-        close(ends[0]);
-        KeepOnly(Folder.descriptor_, ends[1]);
-        ServeFile(0, Name.c_str(), 1);
-    }
-    close(ends[1]);
-    channel_ = ends[0];
+    if (Folder.reader_ < 0 && Folder.AbandonedReaderHangs())
+        throw EReadError("Cannot read file " + fileName_ + " in time");
+    const Request opening{OpenCode, Name.size()};
     OpenAnswer answer;
-    if (reader_ < 0 || !Receive(&answer, sizeof answer) || !answer.Opened) {
-        // A reader that could not open the file has ended or is ending.
-        idle_ = true;
-        EndReader();
+    if (Name.size() > LongestName || !Folder.StartReader() || !Send(&opening, sizeof opening)
+        || !Send(Name.data(), Name.size()) || !Receive(&answer, sizeof answer)) {
+        Folder.AbandonReader();
         throw EFOpenError("Cannot open file " + fileName_);
     }
-    identity_ = answer.Identity;
     idle_ = true;
+    if (!answer.Opened)
+        throw EFOpenError("Cannot open file " + fileName_);
+    opened_ = true;
+    identity_ = answer.Identity;
 }
 
+// A reader that answered every request closes the file and waits for the
+// next reading; one cut off in the middle of an answer cannot be trusted
+// with another.
 TFileReading::~TFileReading()
 {
-    EndReader();
+    const Request closing{CloseCode, 0};
+    if (!idle_ || (opened_ && !Send(&closing, sizeof closing)))
+        folder_.AbandonReader();
 }
 
 void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
@@ -182,10 +251,12 @@ void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
     End = std::min<std::uint64_t>(End, identity_.Size);
     if (End <= Bytes.size())
         return;
-    const ReadRequest request{Bytes.size(), End};
+    const Request request{Bytes.size(), End};
     idle_ = false;
-    if (send(channel_, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request))
+    if (!Send(&request, sizeof request))
         ThrowReadError();
+    // What is set aside is bounded by the file's size.
+    Bytes.reserve(End);
     for (;;) {
         ChunkHeader header;
         if (!Receive(&header, sizeof header) || header.Count > End - Bytes.size())
@@ -196,8 +267,6 @@ void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
                 ThrowReadError();
             return;
         }
-        // The bytes grow as they arrive: what is set aside for them is
-        // bounded by what the file has given, not by what was asked.
         const std::size_t before = Bytes.size();
         Bytes.resize(before + header.Count);
         if (!Receive(Bytes.data() + before, header.Count)) {
@@ -207,25 +276,28 @@ void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
     }
 }
 
+bool TFileReading::Send(const void* Data, std::size_t Size)
+{
+    idle_ = false;
+    return send(folder_.channel_, Data, Size, MSG_NOSIGNAL) == ssize_t(Size);
+}
+
 bool TFileReading::Receive(void* Data, std::size_t Size)
 {
     auto* at = static_cast<char*>(Data);
     while (Size > 0) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-        pollfd wait{channel_, POLLIN, 0};
+        pollfd wait{folder_.channel_, POLLIN, 0};
         const int ready = poll(&wait, 1, int(std::max<std::int64_t>(0, left.count())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
             GiveUp();
-        const ssize_t received = ready < 0 ? -1 : read(channel_, at, Size);
+        const ssize_t received = ready < 0 ? -1 : recv(folder_.channel_, at, Size, 0);
         if (received < 0 && errno == EINTR)
             continue;
-        if (received <= 0) {
-            // The reader has ended, or its channel is broken.
-            idle_ = received == 0;
+        if (received <= 0)
             return false;
-        }
         at += received;
         Size -= std::size_t(received);
     }
@@ -234,35 +306,13 @@ bool TFileReading::Receive(void* Data, std::size_t Size)
 
 void TFileReading::GiveUp()
 {
-    EndReader();
+    folder_.AbandonReader();
     throw EReadError("Cannot read file " + fileName_ + " in time");
 }
 
 void TFileReading::ThrowReadError()
 {
-    EndReader();
+    if (!idle_)
+        folder_.AbandonReader();
     throw EReadError("Cannot read file " + fileName_);
-}
-
-// A reader that waits for a request ends as soon as its channel closes; one
-// that may be held up by its file system is killed and left to end when it
-// can, remembered by the folder until then.
-void TFileReading::EndReader() noexcept
-{
-    if (reader_ < 0) {
-        if (channel_ >= 0)
-            close(channel_);
-        channel_ = -1;
-        return;
-    }
-    close(channel_);
-    channel_ = -1;
-    if (idle_) {
-        while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    } else {
-        kill(reader_, SIGKILL);
-        folder_.abandonedReader_ = reader_;
-    }
-    reader_ = -1;
 }

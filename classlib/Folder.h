@@ -30,7 +30,9 @@ struct TFileIdentity {
 };
 
 // A folder opened once and held: the files in it are found through the
-// folder itself, whatever happens to its name afterwards.
+// folder itself, whatever happens to its name afterwards. Its files are read
+// by a reader process that the folder starts with it, while the process it
+// belongs to has no other thread yet, and keeps for the reads that follow.
 class TFolder {
 public:
     // Path ends with a separator, or is empty for the working directory;
@@ -46,18 +48,26 @@ public:
 private:
     friend class TFileReading;
 
+    // Starts a reader when there is none: true when one is there.
+    bool StartReader();
+    // Whether a reader given up on still hangs: while it does, a new one
+    // would only hang beside it.
+    bool AbandonedReaderHangs();
+    // Kills a reader that overran the time limit or broke, and leaves it to
+    // end when its file system lets it.
+    void AbandonReader() noexcept;
+
     int descriptor_ = -1;
     std::string path_;
-    // A reader given up on when it overran the time limit, until it has
-    // ended: while it still hangs, a new one would only hang beside it.
+    int reader_ = -1;
+    int channel_ = -1;
     int abandonedReader_ = -1;
 };
 
-// One file of a folder being read. A child process opens and reads it and
-// hands its bytes over a socket; the caller waits for them no longer than
-// FileReadTimeLimit in all, and a reader that overruns it is killed and left
-// to end whenever its file system lets it, without holding up the caller or
-// its exit.
+// One file of a folder being read by the folder's reader; the caller waits
+// for it no longer than FileReadTimeLimit in all, and a reader that overruns
+// it is killed and left to end whenever its file system lets it, without
+// holding up the caller or its exit.
 class TFileReading {
 public:
     // Opens the file: raises EFOpenError when it cannot be opened or is no
@@ -75,20 +85,19 @@ public:
     void ReadUpTo(std::string& Bytes, std::size_t End);
 
 private:
+    bool Send(const void* Data, std::size_t Size);
     // Waits for Size bytes from the reader within the time limit; false
     // when the reader has ended or its channel broke first.
     bool Receive(void* Data, std::size_t Size);
     [[noreturn]] void GiveUp();
     [[noreturn]] void ThrowReadError();
-    void EndReader() noexcept;
 
     TFolder& folder_;
     std::string fileName_;
     std::chrono::steady_clock::time_point deadline_;
-    int reader_ = -1;
-    int channel_ = -1;
-    // Whether the reader waits for the next request, and so ends at once
-    // when the channel closes.
+    // Whether the reader waits for the next request: it has answered every
+    // one, and can serve the next reading.
     bool idle_ = false;
+    bool opened_ = false;
     TFileIdentity identity_;
 };

@@ -354,13 +354,17 @@ TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
     std::ofstream(path, std::ios::binary) << red;
     TFolder folder(folderPath);
     TBitmapFile picture("hint.bmp");
+    // A picture decoded again is another image, with a key of its own.
+    qint64 lastKey = 0;
     const auto loadShows = [&](QColor& Shows) {
-        const long long before = BytesReadSoFar();
-        Shows = picture.Load(folder).Image().pixelColor(0, 0);
-        return BytesReadSoFar() - before;
+        const TBitmapImage& image = picture.Load(folder).Image();
+        Shows = image.pixelColor(0, 0);
+        const bool decoded = image.cacheKey() != lastKey;
+        lastKey = image.cacheKey();
+        return decoded;
     };
     QColor shows;
-    EXPECT_GE(loadShows(shows), std::ssize(red)) << "the first load reads the file";
+    EXPECT_TRUE(loadShows(shows)) << "the first load decodes the file";
     EXPECT_EQ(shows, QColor(255, 0, 0));
 
     const timespec written = ModifiedOf(path);
@@ -392,8 +396,7 @@ TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
     for (const auto& change : cases) {
         SCOPED_TRACE(change.What);
         change.Change();
-        const long long read = loadShows(shows);
-        EXPECT_EQ(read >= std::ssize(red), change.ReadAgain) << read << " bytes read";
+        EXPECT_EQ(loadShows(shows), change.ReadAgain);
         EXPECT_EQ(shows, change.Shows);
     }
 }
