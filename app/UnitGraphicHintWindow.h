@@ -17,8 +17,6 @@ public:
 
     std::string_view ClassName() const override { return StaticClassName; }
 
-    using THintWindow::Caption;
-
     void ActivateHint(TRect Rect, const std::string& AHint) override;
 
 protected:

@@ -11,6 +11,7 @@
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -61,6 +62,13 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
+        CallFromEventLoop([&] { Watch(Watched, Event); });
+        return false;
+    }
+
+private:
+    void Watch(QObject* Watched, QEvent* Event)
+    {
         switch (Event->type()) {
         case QEvent::MouseMove: {
             const auto& move = static_cast<QMouseEvent&>(*Event);
@@ -103,10 +111,8 @@ protected:
         default:
             break;
         }
-        return false;
     }
 
-private:
     // Qt tells a window that the pointer has left it, and then the widgets
     // it was over, as far as it still knows them: after a modal window has
     // closed it may know none, so the window's own word is listened to too.
@@ -145,6 +151,37 @@ private:
         TWinControl* control = ControlAtWindowPosition(*window, Widget->mapTo(window, Local.toPoint()));
         const QPoint cursor = Global.toPoint();
         owner_.HintManager().MouseMoved(control, {cursor.x(), cursor.y()});
+    }
+
+    TApplication& owner_;
+};
+
+// Notices a hint window that another client of the X server has destroyed.
+// Qt does not notice: it would go on showing and hiding a window that is no
+// more, and no hint would show again. The hint manager makes a new one.
+class TLostWindowWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TLostWindowWatch(TApplication& Owner) : owner_(Owner) {}
+
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
+    {
+        if (EventType != "xcb_generic_event_t")
+            return false;
+        // Only the server's own word counts, not an event another client sent.
+        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
+        if (event.response_type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            CallFromEventLoop([&] { WindowDestroyed(window); });
+        }
+        return false;
+    }
+
+private:
+    void WindowDestroyed(xcb_window_t Window)
+    {
+        THintManager& hints = owner_.HintManager();
+        if (THintWindow* hint = hints.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
+            hints.WindowLost();
     }
 
     TApplication& owner_;
@@ -215,6 +252,11 @@ void ChooseWindowSystem()
     // Hints are placed in screen coordinates, which X11 gives a program and
     // Wayland does not: in a Wayland session Tessivo runs through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Windows are drawn without memory shared with the X server: sharing a
+    // segment passes a file descriptor, and with none left (a small
+    // "ulimit -n") Qt would wait for it for ever. Sent through the
+    // connection instead, the pixels of windows this small cost little.
+    qputenv("QT_XCB_NO_MITSHM", "1");
     RequireX11Display();
 }
 
@@ -245,7 +287,7 @@ void LoadQtTranslations(QTranslator& Translator)
 class TApplication::TRuntime : public TApplicationServices, public THintHost {
 public:
     TRuntime(TApplication& Application, int& argc, char** argv)
-        : application_(Application), qt_(argc, argv, *this), inputWatch_(Application)
+        : application_(Application), qt_(argc, argv, *this), inputWatch_(Application), lostWindowWatch_(Application)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -255,11 +297,16 @@ public:
         LoadQtTranslations(translator_);
         SetApplicationIcon();
         qt_.installEventFilter(&inputWatch_);
+        qt_.installNativeEventFilter(&lostWindowWatch_);
     }
 
-    // Once the application starts freeing its forms, the input no longer
-    // concerns hints.
-    void StopWatchingInput() { qt_.removeEventFilter(&inputWatch_); }
+    // Once the application starts freeing its forms, the input and the
+    // windows no longer concern hints.
+    void StopWatchingInput()
+    {
+        qt_.removeEventFilter(&inputWatch_);
+        qt_.removeNativeEventFilter(&lostWindowWatch_);
+    }
 
     void HandleException(const std::exception& E) override { application_.HandleException(E); }
     void HandleExceptionLater(const std::exception& E) override;
@@ -274,10 +321,13 @@ public:
     TComponent& HintWindowOwner() override { return application_; }
 
 private:
+    void ReportPending(const std::exception& E);
+
     TApplication& application_;
     TQtApplication qt_;
     QTranslator translator_;
     TInputWatch inputWatch_;
+    TLostWindowWatch lostWindowWatch_;
     bool exceptionPending_ = false;
 };
 
@@ -290,9 +340,20 @@ void TApplication::TRuntime::HandleExceptionLater(const std::exception& E)
         &qt_,
         [this, message = std::string(E.what())] {
             exceptionPending_ = false;
-            application_.HandleException(Exception(message));
+            ReportPending(Exception(message));
         },
         Qt::QueuedConnection);
+}
+
+// A handler of exceptions that fails in turn has its own failure shown in
+// the default box: handed back to it, the failure could go round for ever.
+void TApplication::TRuntime::ReportPending(const std::exception& E)
+{
+    try {
+        application_.HandleException(E);
+    } catch (const std::exception& failure) {
+        application_.ShowException(failure);
+    }
 }
 
 // Raises the show-hint event through every application-events component.

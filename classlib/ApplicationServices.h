@@ -27,3 +27,21 @@ protected:
 // with the Qt application that it makes when it opens the window system,
 // before any control or dialog can exist, and they go with it.
 TApplicationServices& RunningApplication();
+
+// Runs Handler, code of the class library that Qt's event dispatch calls
+// (an event filter, a window's event handler, a timer, a queued call, a
+// filter of the window system's own events). No exception may pass back into Qt: its GUI and widget
+// libraries are built without exception support, and one that crossed their
+// code would skip its clean-up. What Handler lets out goes to the application's
+// exception handling once control is back in the message loop, so that no
+// box opens in the middle of the event's handling and a burst of failures
+// makes one report.
+template <class THandler>
+void CallFromEventLoop(THandler&& Handler)
+{
+    try {
+        Handler();
+    } catch (const std::exception& Error) {
+        RunningApplication().HandleExceptionLater(Error);
+    }
+}

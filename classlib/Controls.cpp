@@ -305,7 +305,7 @@ REGISTER_COMPONENT_CLASS(TButton)
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TButtonWidget>())
 {
-    QObject::connect(&QtWidgetOf<QPushButton>(*this), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(&QtWidgetOf<QPushButton>(*this), &QPushButton::clicked, [this] { CallFromEventLoop([this] { Click(); }); });
 }
 
 void TButton::CaptionChanged()
@@ -318,7 +318,7 @@ REGISTER_COMPONENT_CLASS(TCheckBox)
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, MakeControlWidget<TWidgetOf<QCheckBox>>())
 {
     // Qt toggles the box before it reports the click, so OnClick reads the new state.
-    QObject::connect(&QtWidgetOf<QCheckBox>(*this), &QCheckBox::clicked, [this] { Click(); });
+    QObject::connect(&QtWidgetOf<QCheckBox>(*this), &QCheckBox::clicked, [this] { CallFromEventLoop([this] { Click(); }); });
 }
 
 bool TCheckBox::Checked() const

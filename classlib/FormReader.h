@@ -11,20 +11,17 @@
 
 #include <string_view>
 
-class TForm;
 struct TObjectNode;
 struct TPropertyNode;
 struct TPublishedTable;
 
 class TFormReader {
 public:
-    // Builds every component the description lists into Form, which owns
-    // them; sets their properties, assigns the form's fields and binds its
-    // handlers by name. Raises EFormReadError naming the line and the name
-    // for anything it cannot read: nothing is skipped silently. Defined with
-    // TForm, in Forms.cpp, so that the reader needs no form header.
-    static void ReadForm(TForm& Form, std::string_view Description);
-    // The same for any root component, with what its class publishes.
+    // Builds every component the description lists into Root, which owns
+    // them; sets their properties, assigns the fields that Root's class
+    // publishes and binds its handlers by name. Raises EFormReadError naming
+    // the line and the name for anything it cannot read: nothing is skipped
+    // silently.
     static void ReadRoot(TComponent& Root, const TPublishedTable& Published, std::string_view Description);
 
     // The root's handler that an event property names.

@@ -1,5 +1,6 @@
 #include "classlib/Forms.h"
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/QtBridge.h"
@@ -19,7 +20,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override
     {
-        form_.WidgetResized(Event->size().width(), Event->size().height());
+        CallFromEventLoop([&] { form_.WidgetResized(Event->size().width(), Event->size().height()); });
     }
 
 private:
@@ -54,13 +55,6 @@ void CollectTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& Order
 
 } // namespace
 
-// The reader's entry for forms lives with TForm, which it needs complete,
-// so that the reader itself includes no form or control header.
-void TFormReader::ReadForm(TForm& Form, std::string_view Description)
-{
-    ReadRoot(Form, Form.Published(), Description);
-}
-
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TFormWidget>(*this))
 {
     ColorChanged();
@@ -70,7 +64,12 @@ TForm::~TForm() = default;
 
 void TForm::Create()
 {
-    TFormReader::ReadForm(*this, ReadFormResource(ClassName()));
+    CreateFrom(ReadFormResource(ClassName()));
+}
+
+void TForm::CreateFrom(std::string_view Description)
+{
+    TFormReader::ReadRoot(*this, Published(), Description);
     if (OnCreate)
         OnCreate(this);
 }

@@ -17,6 +17,8 @@ public:
     // Builds the form from the description embedded under its class name,
     // then raises OnCreate.
     void Create();
+    // The same from a description given as text.
+    void CreateFrom(std::string_view Description);
 
     void Show();
 
@@ -41,7 +43,6 @@ protected:
     void CaptionChanged() override;
 
 private:
-    friend class TFormReader;
     friend class TFormWidget;
     void WidgetResized(int ClientWidth, int ClientHeight);
     bool ReadFontProperty(std::string_view Name, const TPropertyValue& Value);

@@ -51,6 +51,7 @@ struct TRect {
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
     TRect OffsetBy(TPoint Delta) const { return {Left + Delta.X, Top + Delta.Y, Right + Delta.X, Bottom + Delta.Y}; }
+    bool Contains(TPoint P) const { return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 

@@ -1,30 +1,42 @@
 #include "classlib/HintClock.h"
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/SysUtils.h"
 
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-TPreciseClock::TPreciseClock() : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
-{
-    if (timer_ < 0)
-        throw Exception("Cannot create the hint timer");
-    notifier_ = std::make_unique<QSocketNotifier>(timer_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Expired(); });
-}
+TPreciseClock::TPreciseClock() = default;
 
 TPreciseClock::~TPreciseClock()
 {
     notifier_.reset();
-    close(timer_);
+    if (timer_ >= 0)
+        close(timer_);
+}
+
+void TPreciseClock::MakeTimer()
+{
+    if (timer_ >= 0)
+        return;
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer < 0)
+        throw Exception(std::string("Cannot create the hint timer: ") + std::strerror(errno));
+    timer_ = timer;
+    notifier_ = std::make_unique<QSocketNotifier>(timer_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { CallFromEventLoop([this] { Expired(); }); });
 }
 
 void TPreciseClock::Start(int Milliseconds, std::function<void()> Elapsed)
 {
+    MakeTimer();
     elapsed_ = std::move(Elapsed);
     // A zero time would disarm the timer: the shortest wait is a nanosecond.
     const long long nanoseconds = std::max(1LL, static_cast<long long>(Milliseconds) * 1000000LL);
@@ -36,6 +48,8 @@ void TPreciseClock::Start(int Milliseconds, std::function<void()> Elapsed)
 
 void TPreciseClock::Stop()
 {
+    if (timer_ < 0)
+        return;
     const itimerspec disarmed{};
     timerfd_settime(timer_, 0, &disarmed, nullptr);
 }

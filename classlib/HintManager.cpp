@@ -20,6 +20,10 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
     // once it closes a pointer still where it was counts as no move.
     if (state_ == TState::Blocked) {
         cursor_ = CursorPos;
+        // Off the control's bounds, over the modal window or not, the
+        // pointer has left the control.
+        if (control_ && !control_->ScreenRect().Contains(CursorPos))
+            control_ = nullptr;
         return;
     }
     if (afterModal_ && CursorPos == cursor_)
@@ -74,6 +78,12 @@ void THintManager::ControlFreed()
 {
     HideHint();
     Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
+}
+
+void THintManager::WindowLost()
+{
+    if (window_)
+        host_.HintWindowOwner().FreeComponent(*window_);
 }
 
 void THintManager::RecolorWindow(TColor Color)
@@ -195,7 +205,19 @@ void THintManager::Enter(TState State, TControl* Control)
 {
     state_ = State;
     control_ = Control;
-    switch (state_) {
+    try {
+        BeginState(State);
+    } catch (const std::exception& error) {
+        // The hint cannot come: it goes as if dismissed, reported once.
+        HideHint();
+        Enter(TState::Spent, control_.Get());
+        host_.HandleException(error);
+    }
+}
+
+void THintManager::BeginState(TState State)
+{
+    switch (State) {
     case TState::Pausing:
         clock_->Start(host_.HintPause(), [this] { ClockElapsed(); });
         PrepareWindow();

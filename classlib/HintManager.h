@@ -19,6 +19,8 @@
 // has left the control. The mouse leaving the application's windows leads
 // to Idle from every state but Blocked. Entering Pausing also makes the hint
 // window the coming hint will most likely need, so that showing it is quick.
+// When starting the clock or making that window fails, the hint goes as if
+// dismissed (Spent) and the failure is reported once.
 //
 // A modal window (a dialog, an error box) dismisses the hint like a key
 // would, and the pointer traffic it causes (leaving the windows it covers,
@@ -27,7 +29,10 @@
 // stood then, and the hint of the control that was under the pointer stays
 // away until the pointer has left that control. Without this, an error box
 // about a hint would bring that hint, and so the box, back the moment it
-// closed.
+// closed. While the modal window is open the mouse is only followed, but its
+// leaving the bounds of that control (to reach the modal window's buttons,
+// say) is the leaving that counts: the control is let go, and the Spent
+// state that follows the closing holds no control's hint back.
 #pragma once
 
 #include "classlib/Graphics.h"
@@ -83,6 +88,9 @@ public:
     void ModalStarted();
     void ModalEnded();
 
+    // The window system has lost the hint window (another program destroyed
+    // it): it is freed, and the next hint makes a new one.
+    void WindowLost();
     // Gives an existing hint window its new colour at once.
     void RecolorWindow(TColor Color);
     void SetClock(std::unique_ptr<THintClock> Clock);
@@ -113,6 +121,8 @@ private:
     const THintWindowClass& ExpectedClass() const;
     void HideHint();
     void Enter(TState State, TControl* Control);
+    // What entering the state starts: the clock, and during the pause the window.
+    void BeginState(TState State);
 
     THintHost& host_;
     std::unique_ptr<THintClock> clock_;

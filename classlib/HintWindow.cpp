@@ -190,13 +190,9 @@ void THintWindow::PaintWindow(TPainter& Painter)
     Painter.resetTransform();
     Painter.translate(BorderWidth, BorderWidth);
     canvas_.BeginPaint(Painter);
-    try {
-        Paint();
-    } catch (const std::exception& error) {
-        // A message box opened from inside a paint would paint again beneath
-        // itself; the error is reported once the paint has ended.
-        RunningApplication().HandleExceptionLater(error);
-    }
+    // A message box opened from inside a paint would paint again beneath
+    // itself; an error is reported once the paint has ended.
+    CallFromEventLoop([this] { Paint(); });
     canvas_.EndPaint();
 }
 

@@ -33,6 +33,11 @@ struct TPublishedTable {
     std::vector<TPublishedMethod> Methods;
 };
 
+// A published member under its own name, which is thus written once:
+// PUBLISHED_FIELD(TFormTessivo, ColorDialog).
+#define PUBLISHED_FIELD(Root, Field) PublishedField(#Field, &Root::Field)
+#define PUBLISHED_METHOD(Root, Method) PublishedMethod(#Method, &Root::Method)
+
 template <class Root, class Component>
 TPublishedField PublishedField(std::string_view Name, Component* Root::*Field)
 {

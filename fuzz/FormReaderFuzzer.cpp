@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     TFormTessivo form(nullptr);
     try {
-        TFormReader::ReadForm(form, std::string_view(reinterpret_cast<const char*>(Data), Size));
+        form.CreateFrom(std::string_view(reinterpret_cast<const char*>(Data), Size));
     } catch (const EFormReadError&) {
     }
     return 0;

@@ -162,6 +162,71 @@ TEST_F(HostileUse, AfterThePromptClosesTheControlUnderThePointerShowsNoHintUntil
     EXPECT_TRUE(session_.WaitForHint(2s)) << "and its own, once the pointer has left it";
 }
 
+// A point of the rectangle that the main window does not cover.
+std::optional<Point> PointOutside(const ScreenRect& Rect, const ScreenRect& Main)
+{
+    constexpr int Inset = 10;
+    for (const Point candidate : {Point{Rect.X + Inset, Rect.Y + Inset}, Point{Rect.Right() - Inset, Rect.Y + Inset},
+             Point{Rect.X + Inset, Rect.Bottom() - Inset}, Point{Rect.Right() - Inset, Rect.Bottom() - Inset}}) {
+        const bool covered = candidate.X >= Main.X && candidate.X < Main.Right() && candidate.Y >= Main.Y
+            && candidate.Y < Main.Bottom();
+        if (!covered)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+TEST_F(HostileUse, APromptClosedWithThePointerOutsideTheMainWindowLeavesTheControlItsHint)
+{
+    session_.StartTessivo();
+    session_.Click(session_.ScreenX(LeftDuration), session_.ScreenY(LeftDuration));
+    const auto prompt = session_.WaitForDialog(3s);
+    ASSERT_TRUE(prompt) << "the duration prompt";
+    const auto outside = PointOutside(prompt->Rect, session_.MainWindow());
+    ASSERT_TRUE(outside) << "the prompt reaches beyond the main window";
+    session_.MovePointer(outside->X, outside->Y);
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+
+    session_.RestOn(LeftDuration);
+    EXPECT_TRUE(session_.WaitForHint(2s)) << "the pointer left \"Durata\" while the prompt was open";
+}
+
+TEST_F(HostileUse, WithNoFileDescriptorLeftPointingAtAControlGivesOneBoxAndTheProgramRunsOn)
+{
+    session_.StartTessivo();
+    session_.ExhaustTessivosFiles();
+    session_.RestOn(LeftColour);
+    const auto box = WaitForOneBox();
+    ASSERT_TRUE(box) << "a box about the hint timer, not a program that aborts; it printed: " << session_.TessivoLog();
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s)) << "the box answers, with no descriptor to spare";
+    EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed, it stays closed while the pointer stays";
+    ASSERT_TRUE(session_.TessivoRunning());
+
+    session_.RestoreTessivosFiles();
+    EXPECT_TRUE(session_.HintAt(LeftDuration)) << "with descriptors free again, hints show";
+}
+
+TEST_F(HostileUse, AHintWindowAnotherClientDestroysIsMadeAgainForTheNextHint)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = true, .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
+    const auto shown = session_.HintAt(LeftColour);
+    ASSERT_TRUE(shown);
+    session_.DestroyWindow(shown->Id);
+    ASSERT_TRUE(session_.WaitForNoHint(3s));
+    const auto next = session_.HintAt(LeftDuration);
+    ASSERT_TRUE(next) << "destroyed while it showed: the next hint shows";
+    EXPECT_NE(next->Id, shown->Id) << "in a window made anew";
+
+    session_.MoveAway();
+    session_.DestroyWindow(next->Id);
+    EXPECT_TRUE(session_.HintAt(LeftColour)) << "destroyed while it was hidden: the next hint shows";
+    EXPECT_TRUE(session_.TessivoRunning());
+    EXPECT_EQ(session_.TessivoLog(), "");
+}
+
 // The prompt is made before it shows, to be centred; that must not give the
 // main window's group boxes windows of their own, whose leaving, as the
 // pointer crosses from one to the other, would hide the hint and make the

@@ -21,7 +21,9 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <set>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -250,6 +252,42 @@ void XSession::StartTessivo(const StartOptions& Options)
     });
     if (!shown)
         throw std::runtime_error("Tessivo's main window was not painted in its place");
+}
+
+void XSession::ExhaustTessivosFiles()
+{
+    // A new descriptor takes the lowest free number: a limit of that number
+    // refuses it.
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(tessivoPid_) + "/fd"))
+        open.insert(std::stoi(entry.path().filename().native()));
+    int lowestFree = 0;
+    while (open.contains(lowestFree))
+        ++lowestFree;
+    rlimit previous{};
+    if (prlimit(tessivoPid_, RLIMIT_NOFILE, nullptr, &previous) != 0)
+        throw std::runtime_error("cannot read Tessivo's limit of open files");
+    rlimit lowered = previous;
+    lowered.rlim_cur = rlim_t(lowestFree);
+    if (prlimit(tessivoPid_, RLIMIT_NOFILE, &lowered, nullptr) != 0)
+        throw std::runtime_error("cannot lower Tessivo's limit of open files");
+    tessivosFileLimit_ = previous.rlim_cur;
+}
+
+void XSession::RestoreTessivosFiles()
+{
+    rlimit limit{};
+    if (!tessivosFileLimit_ || prlimit(tessivoPid_, RLIMIT_NOFILE, nullptr, &limit) != 0)
+        throw std::runtime_error("no limit of open files to give back");
+    limit.rlim_cur = rlim_t(*tessivosFileLimit_);
+    if (prlimit(tessivoPid_, RLIMIT_NOFILE, &limit, nullptr) != 0)
+        throw std::runtime_error("cannot give Tessivo back its limit of open files");
+}
+
+void XSession::DestroyWindow(XWindowId Window)
+{
+    XDestroyWindow(x_, Window);
+    Sync();
 }
 
 bool XSession::TessivoRunning()

@@ -119,6 +119,14 @@ public:
     XWindowId MainWindowId() const { return main_.Id; }
     // What Tessivo has written on its standard output and error streams.
     std::string TessivoOutput() const;
+    // Lowers Tessivo's limit of open files to the descriptors it holds now,
+    // so that the next one it asks for is refused; and gives it back the
+    // limit it had.
+    void ExhaustTessivosFiles();
+    void RestoreTessivosFiles();
+    // Destroys a window from this connection, as another program on the
+    // display may (xdotool's windowclose does the same).
+    void DestroyWindow(XWindowId Window);
 
     // Starts openbox on the server and waits until it manages the screen;
     // it stops with the session. Windows are then found inside its frames.
@@ -236,6 +244,7 @@ private:
     int tessivoPid_ = -1;
     int windowManagerPid_ = -1;
     std::optional<int> tessivoExitCode_;
+    std::optional<unsigned long> tessivosFileLimit_;
     std::string display_;
     std::string folder_;
     _XDisplay* x_ = nullptr;

@@ -99,6 +99,18 @@ manual_page_reads() {
   zcat "$tree/usr/share/man/man1/tessivo.1.gz" | grep -q '^tessivo \\- '
 }
 
+# The package carries the project's licence, the MIT (Expat) licence of
+# LICENSE, word for word, and its metadata names it.
+licence_stated() {
+  local copyright=$tree/usr/share/doc/tessivo/copyright
+  local licence_text
+  licence_text=$(sed -n '/^Permission is hereby granted/,$p' LICENSE)
+  grep -qx "License: Expat" "$copyright" &&
+    [ "$(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | sed 's/^ //; s/^\.$//')" = "$licence_text" ] &&
+    grep -q "<project_license>MIT</project_license>" "$tree/usr/share/metainfo/$app_id.metainfo.xml" &&
+    grep -q "<metadata_license>CC0-1.0</metadata_license>" "$tree/usr/share/metainfo/$app_id.metainfo.xml"
+}
+
 control_field() {
   dpkg-deb --field "$deb" "$1"
 }
@@ -150,6 +162,7 @@ check "run through the link, Tessivo is named after its real executable" title_f
 check "every icon is the size of its folder" icons_at_their_sizes
 check "the menu entry and the metadata name the command, the icon and each other" entry_and_metadata_agree
 check "the manual page is there and compressed" manual_page_reads
+check "the copyright file and the metadata state the MIT (Expat) licence" licence_stated
 check "the control fields" control_fields
 check "the package, change log and metadata versions agree" versions_agree
 check "desktop-file-validate accepts the menu entry" desktop_entry_valid

@@ -1,7 +1,5 @@
 #include "support/SampleForm.h"
 
-#include "classlib/FormReader.h"
-
 namespace {
 
 constexpr std::string_view SampleDescription = R"(object SampleHintForm: TSampleHintForm
@@ -73,19 +71,19 @@ end
 
 void TSampleHintForm::Build()
 {
-    TFormReader::ReadForm(*this, SampleDescription);
+    CreateFrom(SampleDescription);
 }
 
 const TPublishedTable& TSampleHintForm::Published() const
 {
     static const TPublishedTable table{
         {
-            PublishedField("PanelButtons", &TSampleHintForm::PanelButtons),
-            PublishedField("ButtonFirst", &TSampleHintForm::ButtonFirst),
-            PublishedField("ButtonSecond", &TSampleHintForm::ButtonSecond),
-            PublishedField("CheckBoxQuiet", &TSampleHintForm::CheckBoxQuiet),
-            PublishedField("PanelTagged", &TSampleHintForm::PanelTagged),
-            PublishedField("PanelSilent", &TSampleHintForm::PanelSilent),
+            PUBLISHED_FIELD(TSampleHintForm, PanelButtons),
+            PUBLISHED_FIELD(TSampleHintForm, ButtonFirst),
+            PUBLISHED_FIELD(TSampleHintForm, ButtonSecond),
+            PUBLISHED_FIELD(TSampleHintForm, CheckBoxQuiet),
+            PUBLISHED_FIELD(TSampleHintForm, PanelTagged),
+            PUBLISHED_FIELD(TSampleHintForm, PanelSilent),
         },
         {},
     };

@@ -62,14 +62,14 @@ protected:
     {
         static const TPublishedTable table{
             {
-                PublishedField("ButtonOk", &TSampleForm::ButtonOk),
-                PublishedField("PanelInfo", &TSampleForm::PanelInfo),
-                PublishedField("Events", &TSampleForm::Events),
-                PublishedField("Counter", &TSampleForm::Counter),
+                PUBLISHED_FIELD(TSampleForm, ButtonOk),
+                PUBLISHED_FIELD(TSampleForm, PanelInfo),
+                PUBLISHED_FIELD(TSampleForm, Events),
+                PUBLISHED_FIELD(TSampleForm, Counter),
             },
             {
-                PublishedMethod("ButtonOkClick", &TSampleForm::ButtonOkClick),
-                PublishedMethod("EventsShowHint", &TSampleForm::EventsShowHint),
+                PUBLISHED_METHOD(TSampleForm, ButtonOkClick),
+                PUBLISHED_METHOD(TSampleForm, EventsShowHint),
             },
         };
         return table;
@@ -100,7 +100,7 @@ end
 TEST(FormReader, BuildsComponentsSetsPropertiesAndBindsHandlers)
 {
     TSampleForm form(nullptr);
-    TFormReader::ReadForm(form, GoodDescription);
+    form.CreateFrom(GoodDescription);
 
     EXPECT_EQ(form.Name(), "SampleForm");
     EXPECT_EQ(form.Caption(), "Prova d'esempio\xC3\xA9");
@@ -132,7 +132,7 @@ TEST(FormReader, FontHeightsOfAnySizeConvertWithoutOverflow)
     for (const auto& [height, size] : heights) {
         SCOPED_TRACE(height);
         TSampleForm form(nullptr);
-        TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n  Font.Height = " + height + "\nend\n");
+        form.CreateFrom("object SampleForm: TSampleForm\n  Font.Height = " + height + "\nend\n");
         EXPECT_EQ(form.Font().Height, std::stoll(height));
         EXPECT_EQ(form.Font().Size(), size);
         TFont font = form.Font();
@@ -149,13 +149,13 @@ TEST(FormReader, FuzzedDescriptionWithAHugeFontHeightFailsCleanly)
 {
     TSampleForm form(nullptr);
     try {
-        TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
+        form.CreateFrom("object SampleForm: TSampleForm\n Caption = 'Tessivo'\n  Color = clBtnFace\n"
                                     "  Font.Height = 000000000000000793213133-00\nat\nt");
         ADD_FAILURE() << "read without an error";
     } catch (const EFormReadError& error) {
         EXPECT_NE(error.Message().find("line 4: expected a property name, found '-00'"), std::string::npos) << error.Message();
     }
-    TFormReader::ReadForm(form, "object SampleForm: TSampleForm\n  Font.Height = 793213133\nend\n");
+    form.CreateFrom("object SampleForm: TSampleForm\n  Font.Height = 793213133\nend\n");
     EXPECT_EQ(form.Font().Height, 793213133);
 }
 
@@ -219,7 +219,7 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
         SCOPED_TRACE(bad.What);
         TSampleForm form(nullptr);
         try {
-            TFormReader::ReadForm(form, bad.Text);
+            form.CreateFrom(bad.Text);
             ADD_FAILURE() << "read without an error";
         } catch (const EFormReadError& error) {
             EXPECT_NE(error.Message().find(bad.Message), std::string::npos) << error.Message();
@@ -231,7 +231,7 @@ TEST(FormReader, BadDescriptionsFailNamingLineAndName)
 // FormProperty on the form and ButtonProperty, when there is one, on the button.
 void ReadSampleForm(TSampleForm& Form, const std::string& FormProperty, const std::string& ButtonProperty = "")
 {
-    TFormReader::ReadForm(Form, "object SampleForm: TSampleForm\n  " + FormProperty + "\n  object ButtonOk: TButton\n    "
+    Form.CreateFrom("object SampleForm: TSampleForm\n  " + FormProperty + "\n  object ButtonOk: TButton\n    "
             + ButtonProperty + "\n  end\nend\n");
 }
 
@@ -288,7 +288,7 @@ TEST(FormReader, FontStylesReadAsASetOfNames)
 TEST(FormReader, ClassRegisteredFromItsOwnFileIsCreatedAndReadsItsOwnProperties)
 {
     TSampleForm form(nullptr);
-    TFormReader::ReadForm(form, R"(object SampleForm: TSampleForm
+    form.CreateFrom(R"(object SampleForm: TSampleForm
   object Counter: TSampleCounter
     Count = 3
     OnCount = ButtonOkClick

@@ -2,13 +2,20 @@
 // the kernel timer the program uses.
 #include "support/ManualClock.h"
 
+#include "classlib/Application.h"
 #include "classlib/HintClock.h"
+#include "classlib/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,6 +82,63 @@ TEST(PreciseClock, FiresThroughTheMessageLoopAndNotWhenStopped)
     clock.Start(0, [&] { zeroFired = true; });
     RunLoopUntil(zeroFired, 5000);
     EXPECT_TRUE(zeroFired) << "no wait at all still fires";
+}
+
+// Lowers the process's limit of open files to the descriptors it holds, so
+// that the next one it asks for is refused, for as long as it lives.
+class NoFileDescriptorLeft {
+public:
+    NoFileDescriptorLeft()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = dup(STDIN_FILENO);
+        close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = rlim_t(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoFileDescriptorLeft() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFileDescriptorLeft(const NoFileDescriptorLeft&) = delete;
+    NoFileDescriptorLeft& operator=(const NoFileDescriptorLeft&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST(PreciseClock, WithNoFileDescriptorLeftItIsMadeButCannotStartUntilOneIsFree)
+{
+    std::unique_ptr<TPreciseClock> clock;
+    {
+        const NoFileDescriptorLeft exhausted;
+        clock = std::make_unique<TPreciseClock>();
+        try {
+            clock->Start(1, [] {});
+            ADD_FAILURE() << "started without a timer";
+        } catch (const Exception& E) {
+            EXPECT_TRUE(std::string(E.what()).starts_with("Cannot create the hint timer: ")) << E.what();
+        }
+        clock->Stop();
+    }
+    bool fired = false;
+    clock->Start(1, [&] { fired = true; });
+    RunLoopUntil(fired, 5000);
+    EXPECT_TRUE(fired) << "a descriptor is free again: the timer is made and fires";
+}
+
+TEST(PreciseClock, AFailureWhenItFiresGoesToTheApplicationOnceBackInTheLoopNotIntoQt)
+{
+    std::vector<std::string> reports;
+    Application->OnException = [&](TObject*, const std::exception& E) { reports.push_back(E.what()); };
+    TPreciseClock clock;
+    bool fired = false;
+    clock.Start(1, [&] {
+        fired = true;
+        throw Exception("The hint failed");
+    });
+    EXPECT_NO_THROW(RunLoopUntil(fired, 5000)) << "an exception went back into Qt";
+    QCoreApplication::processEvents();
+    Application->OnException = nullptr;
+    EXPECT_EQ(reports, std::vector<std::string>{"The hint failed"});
 }
 
 } // namespace

@@ -113,6 +113,43 @@ TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
     EXPECT_NE(ShownHint(), nullptr) << "the pointer moved on the other control: its hint shows";
 }
 
+TEST_F(ModalDismissal, APointerThatLeftTheControlWhileTheWindowWasOpenBringsItsHintWhenItComesBack)
+{
+    struct Case {
+        const char* What;
+        // Where the pointer goes on the dialog, in screen coordinates.
+        std::function<QPoint(TButton& Control)> WhileOpen;
+        bool HintOnReturn;
+    };
+    const std::vector<Case> cases{
+        {"to the dialog's button, outside the main window",
+            [this](TButton&) { return WidgetOf(Form()).mapToGlobal(QPoint(WidgetOf(Form()).width() + 40, 20)); },
+            true},
+        {"about the dialog where it stands over the control", [](TButton& Control) { return WidgetOf(Control).mapToGlobal(QPoint(2, 2)); },
+            false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.What);
+        Hints().MouseLeft();
+        TButton& colour = *Form().ButtonFirst;
+        RestOn(colour);
+        ASSERT_NE(ShownHint(), nullptr);
+        QDialog dialog(&WidgetOf(Form()));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        const QPoint there = row.WhileOpen(colour);
+        QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(there), there, Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &move);
+        dialog.hide();
+
+        PointAt(colour);
+        PointAt(colour, {4, 4});
+        Clock().Advance(Application->HintPause());
+        EXPECT_EQ(ShownHint() != nullptr, row.HintOnReturn);
+    }
+}
+
 TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
 {
     RestOn(*Form().ButtonFirst);

@@ -1,0 +1,134 @@
+// What fails while the library answers the window system's events goes to
+// the application's exception handling, once, and never back into Qt: the
+// hint is skipped and the program runs on. A hint window that the window
+// system has lost is made again for the next hint.
+#include "support/SampleForm.h"
+
+#include "classlib/HintClock.h"
+#include "classlib/HintWindow.h"
+#include "classlib/SysUtils.h"
+
+#include <QApplication>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TState = THintManager::TState;
+
+// A hint window class whose windows cannot be made.
+class TUnmakeableHintWindow : public THintWindow {
+public:
+    static constexpr std::string_view StaticClassName = "TUnmakeableHintWindow";
+    explicit TUnmakeableHintWindow(TComponent* AOwner) : THintWindow(AOwner)
+    {
+        throw Exception("No window for the hint");
+    }
+    std::string_view ClassName() const override { return StaticClassName; }
+};
+
+// A clock that the system gives no timer, as when the process has no file
+// descriptor left.
+class TClockWithoutTimer : public THintClock {
+public:
+    void Start(int, std::function<void()>) override { throw Exception("Cannot create the hint timer"); }
+    void Stop() override {}
+};
+
+class HintFailures : public SampleFormFixture {
+protected:
+    void SetUp() override
+    {
+        SampleFormFixture::SetUp();
+        reports_.clear();
+        Application->OnException = [this](TObject*, const std::exception& E) { reports_.push_back(E.what()); };
+    }
+
+    // Moves the pointer onto the control as Qt would; fails when an
+    // exception comes back out of Qt's event delivery.
+    void PointAtWithoutEscape(TWinControl& Control)
+    {
+        EXPECT_NO_THROW(PointAt(Control)) << "an exception went back into Qt";
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::string> reports_;
+};
+
+struct Failure {
+    const char* What;
+    std::function<void(THintManager&)> Arrange;
+    std::string Message;
+};
+
+TEST_F(HintFailures, AHintThatCannotComeIsReportedOnceAndSkippedAndTheNextControlTriesAgain)
+{
+    const std::vector<Failure> failures{
+        {"a hint window that cannot be made",
+            [](THintManager&) { HintWindowClass = ClassRef<TUnmakeableHintWindow>(); }, "No window for the hint"},
+        {"a clock that cannot start",
+            [](THintManager& Hints) { Hints.SetClock(std::make_unique<TClockWithoutTimer>()); },
+            "Cannot create the hint timer"},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.What);
+        TearDown();
+        SetUp();
+        failure.Arrange(Hints());
+
+        PointAtWithoutEscape(*Form().ButtonFirst);
+        EXPECT_EQ(reports_, std::vector<std::string>{failure.Message});
+        EXPECT_EQ(Hints().State(), TState::Spent) << "the hint is skipped";
+        PointAt(*Form().ButtonFirst, {3, 3});
+        ExpectNoHintFor(10000);
+        EXPECT_EQ(reports_.size(), 1u) << "one report while the pointer stays on the control";
+
+        PointAtWithoutEscape(*Form().ButtonSecond);
+        EXPECT_EQ(reports_.size(), 2u) << "the next control's hint tries again";
+    }
+}
+
+TEST_F(HintFailures, OnceTheCauseIsGoneTheNextHintShows)
+{
+    HintWindowClass = ClassRef<TUnmakeableHintWindow>();
+    PointAtWithoutEscape(*Form().ButtonFirst);
+    ASSERT_EQ(reports_.size(), 1u);
+    HintWindowClass = ClassRef<THintWindow>();
+    RestOn(*Form().ButtonSecond);
+    ASSERT_NE(ShownHint(), nullptr);
+    EXPECT_EQ(ShownHint()->Caption(), TSampleHintForm::SecondHint);
+}
+
+TEST_F(HintFailures, AnExceptionHandlerThatFailsOnAHintsFailureHasItsFailureReportedOnceBackInTheLoop)
+{
+    int calls = 0;
+    Application->OnException = [&](TObject*, const std::exception& E) {
+        reports_.push_back(E.what());
+        if (++calls == 1)
+            throw Exception("The handler failed too");
+    };
+    HintWindowClass = ClassRef<TUnmakeableHintWindow>();
+    EXPECT_NO_THROW(PointAt(*Form().ButtonFirst)) << "an exception went back into Qt";
+    EXPECT_EQ(reports_, std::vector<std::string>{"No window for the hint"}) << "nothing more inside the event";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports_, (std::vector<std::string>{"No window for the hint", "The handler failed too"}));
+    EXPECT_EQ(Hints().State(), TState::Spent);
+}
+
+TEST_F(HintFailures, AHintWindowTheWindowSystemLostIsMadeAgainForTheNextHint)
+{
+    RestOn(*Form().ButtonFirst);
+    ASSERT_NE(ShownHint(), nullptr);
+    Hints().WindowLost();
+    EXPECT_EQ(Hints().Window(), nullptr) << "the lost window is freed";
+
+    PointAt(*Form().ButtonSecond);
+    ASSERT_NE(ShownHint(), nullptr) << "the next hint shows at once, in a new window";
+    EXPECT_EQ(ShownHint()->Caption(), TSampleHintForm::SecondHint);
+    EXPECT_TRUE(reports_.empty());
+}
+
+} // namespace
