@@ -10,10 +10,10 @@
 
 // How long reading a file may keep its caller waiting, from asking to open
 // it to its last byte. The caller is the interface: a pause under a third
-// of a second reads as the hint taking its time, not as a frozen window,
-// and a file on a local disk or a mount that answers at all is read well
-// within it (the largest picture a bitmap accepts, 128 MiB, takes about
-// 60 ms from the page cache).
+// of a second, shorter than the hint's own pause, reads as the hint taking
+// its time and not as a frozen window; a picture of any size a hint can
+// show (a 2048-pixel square, 16 MiB, takes about 20 ms) is read well within
+// it from a local disk or a mount that answers at all.
 inline constexpr std::chrono::milliseconds FileReadTimeLimit{300};
 
 // What tells one version of a file from another: a file replaced, rewritten
