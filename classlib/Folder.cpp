@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ struct ChunkHeader {
 };
 
 constexpr std::size_t ChunkSize = 64 * 1024;
+
+// How long a reading waits for the reader killed before it to end: a
+// reader that was only slow ends well within it.
+constexpr std::chrono::milliseconds KilledReaderGrace{20};
 constexpr std::size_t LongestName = 4096;
 
 // The reader is a copy of the process it reads for: it makes system calls
@@ -198,10 +203,22 @@ bool TFolder::StartReader()
     return true;
 }
 
+// A reader killed while it was only slow ends at once; one killed in the
+// middle of a call that its file system holds up ends when that call does.
 bool TFolder::AbandonedReaderHangs()
 {
-    if (abandonedReader_ >= 0 && waitpid(abandonedReader_, nullptr, WNOHANG) == 0)
+    if (abandonedReader_ < 0)
+        return false;
+    // The C library's own declaration of pidfd_open is unusable from C++
+    // in the version this is built with: the system call, then.
+    const int process = int(syscall(SYS_pidfd_open, abandonedReader_, 0));
+    pollfd ended{process, POLLIN, 0};
+    const bool hangs = process >= 0 && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
+    if (process >= 0)
+        close(process);
+    if (hangs)
         return true;
+    waitpid(abandonedReader_, nullptr, WNOHANG);
     abandonedReader_ = -1;
     return false;
 }
@@ -222,10 +239,12 @@ TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
 {
     if (Folder.reader_ < 0 && Folder.AbandonedReaderHangs())
         throw EReadError("Cannot read file " + fileName_ + " in time");
+    if (Name.size() > LongestName)
+        throw EFOpenError("Cannot open file " + fileName_);
     const Request opening{OpenCode, Name.size()};
     OpenAnswer answer;
-    if (Name.size() > LongestName || !Folder.StartReader() || !Send(&opening, sizeof opening)
-        || !Send(Name.data(), Name.size()) || !Receive(&answer, sizeof answer)) {
+    if (!Folder.StartReader() || !Send(&opening, sizeof opening) || !Send(Name.data(), Name.size())
+        || !Receive(&answer, sizeof answer)) {
         Folder.AbandonReader();
         throw EFOpenError("Cannot open file " + fileName_);
     }

@@ -22,7 +22,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -422,6 +427,48 @@ TEST(BitmapFile, AHeldFolderServesItsOwnFileUnderAnyNameAndMessagesNameTheFileBy
     } catch (const EFOpenError& error) {
         EXPECT_EQ(error.Message(), "Cannot open file " + base + "/Tessivo/hint.bmp");
     }
+}
+
+// The processes whose parent is this one.
+std::set<int> OwnChildren()
+{
+    std::set<int> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        std::istringstream after(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        if (after >> state >> parent && parent == getpid())
+            children.insert(std::stoi(entry.path().filename().native()));
+    }
+    return children;
+}
+
+TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasANewOne)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string folderPath = temporary.path().toStdString() + "/";
+    std::ofstream(folderPath + "hint.bmp", std::ios::binary) << TwoByTwo();
+    const std::set<int> before = OwnChildren();
+    TFolder folder(folderPath);
+    std::vector<int> readers;
+    std::ranges::set_difference(OwnChildren(), before, std::back_inserter(readers));
+    ASSERT_EQ(readers.size(), 1u) << "the folder's reader";
+    // Stopped, the reader answers nothing, as one held up by a stalled
+    // file system.
+    ASSERT_EQ(kill(readers[0], SIGSTOP), 0);
+    TBitmapFile picture("hint.bmp");
+    try {
+        picture.Load(folder);
+        ADD_FAILURE() << "a reader that does not answer gave the picture";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Cannot read file " + folderPath + "hint.bmp in time");
+    }
+    EXPECT_EQ(picture.Load(folder).Width(), 2) << "once the stopped reader is gone, another reads the picture";
 }
 
 // The public bitmap suite, with what each file must do.
