@@ -730,6 +730,19 @@ std::string LargestPictureInSixtyBytes()
     return bytes;
 }
 
+// The address space a process has mapped, in KiB.
+long long MappedKiB(int Pid)
+{
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        long long value = 0;
+        if (field == "VmSize:" && status >> value)
+            return value;
+    }
+    return -1;
+}
+
 TEST_F(HostileUse, APictureThatCannotBeDecodedForWantOfMemoryGivesOneBoxAndTheProgramRunsOn)
 {
     if (BuiltWithSanitizers())
@@ -739,13 +752,16 @@ TEST_F(HostileUse, APictureThatCannotBeDecodedForWantOfMemoryGivesOneBoxAndThePr
     options.PrepareFolder = [](const std::string& Folder) {
         std::ofstream(Folder + "/hint.bmp", std::ios::binary) << LargestPictureInSixtyBytes();
     };
-    options.BeforeExec = [] {
-        constexpr rlim_t Limit = 480000 * 1024LL;
-        const rlimit limit{Limit, Limit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(125);
-    };
     session_.StartTessivo(options);
+    // As "ulimit -v" would, but counted from what the running program has
+    // mapped, which varies from run to run with its threads' memory pools:
+    // 64 MiB more, plenty for a hint and a box, and far from the 160 MiB the
+    // picture's decoding takes.
+    const long long mapped = MappedKiB(session_.TessivoPid());
+    ASSERT_GT(mapped, 0);
+    const rlim_t limit = rlim_t(mapped + 64 * 1024) * 1024;
+    const rlimit limits{limit, limit};
+    ASSERT_EQ(prlimit(session_.TessivoPid(), RLIMIT_AS, &limits, nullptr), 0);
     session_.ClickOn(LeftGraphic);
     session_.RestOn(LeftColour);
     ASSERT_TRUE(WaitForOneBox()) << "a box, not a hint without its picture";
