@@ -138,12 +138,12 @@ void TFormTessivo::CheckBoxEventCustomHintClick(TObject*)
 
 std::optional<int> TFormTessivo::AskHintDuration(int Milliseconds)
 {
-    const char separator = LocaleDecimalSeparator();
-    std::string text = MillisecondsToSecondsText(Milliseconds, separator);
+    const TFormatSettings locale = LocaleFormatSettings();
+    std::string text = MillisecondsToSecondsText(Milliseconds, locale);
     // Cancelling changes nothing, whatever the prompt was pre-filled with.
     if (!InputQuery("Durata", "Specificare la durata dei tooltip in secondi", text))
         return std::nullopt;
-    const auto entered = SecondsTextToMilliseconds(text, separator);
+    const auto entered = SecondsTextToMilliseconds(text, locale);
     if (!entered)
         ShowMessage("Impossibile applicare il valore specificato.");
     return entered;

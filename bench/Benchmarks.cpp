@@ -254,14 +254,14 @@ void FormatDuration(benchmark::State& State)
 {
     std::int32_t milliseconds = 0;
     for (auto _ : State)
-        benchmark::DoNotOptimize(MillisecondsToSecondsText(milliseconds += 997, '.'));
+        benchmark::DoNotOptimize(MillisecondsToSecondsText(milliseconds += 997, TFormatSettings{}));
 }
 BENCHMARK(FormatDuration);
 
 void ParseDuration(benchmark::State& State)
 {
     for (auto _ : State)
-        benchmark::DoNotOptimize(SecondsTextToMilliseconds(" 1234.5678 ", '.'));
+        benchmark::DoNotOptimize(SecondsTextToMilliseconds(" 1234.5678 ", TFormatSettings{}));
 }
 BENCHMARK(ParseDuration);
 

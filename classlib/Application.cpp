@@ -25,13 +25,21 @@
 
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -228,36 +236,109 @@ std::string RunningExecutable(const char* Started)
     return started.find('/') == std::string::npos ? FoundOnPath(started) : RealPath(started);
 }
 
-// Fails with a message that says what is missing when no X11 display can be
-// opened, where Qt would abort the program.
+// How long the display check waits for the X server before it gives up: a
+// server that accepts and never answers, or an authority file that never
+// ends (a FIFO, /dev/zero), would otherwise hold the start for ever.
+constexpr auto DisplayAnswerLimit = std::chrono::seconds(5);
+
+// What an attempt to open the display came to: libxcb's error code, and
+// the reason the server gave when it refused the connection.
+struct TDisplayAnswer {
+    int Error = 0;
+    std::string Refusal;
+};
+
+// libxcb writes the reason a server gives for refusing a connection to the
+// standard error stream, where it would stand beside Tessivo's own line:
+// while the display is opened, that stream is a pipe, and the reason is
+// read from it into the one line.
+class TRefusalCapture {
+public:
+    TRefusalCapture()
+    {
+        int ends[2];
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        reading_ = ends[0];
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+    }
+    ~TRefusalCapture()
+    {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+        if (reading_ >= 0)
+            close(reading_);
+    }
+    TRefusalCapture(const TRefusalCapture&) = delete;
+    TRefusalCapture& operator=(const TRefusalCapture&) = delete;
+
+    // What was written so far, on one line: the server's reason is its own
+    // text, line ends and other control characters included.
+    std::string Text() const
+    {
+        std::string text;
+        char buffer[512];
+        ssize_t count = 0;
+        while (reading_ >= 0 && (count = read(reading_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, std::size_t(count));
+        std::replace_if(text.begin(), text.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
+
+private:
+    int saved_ = -1;
+    int reading_ = -1;
+};
+
+// Opens the display and closes it again on a thread of its own, which the
+// caller leaves behind when the server does not answer in time: the process
+// then ends without it.
+std::optional<TDisplayAnswer> AskDisplay(const std::string& Name)
+{
+    struct TShared {
+        std::mutex Lock;
+        std::condition_variable Answered;
+        std::optional<int> Error;
+    };
+    auto shared = std::make_shared<TShared>();
+    const TRefusalCapture capture;
+    std::thread([shared, Name] {
+        xcb_connection_t* connection = xcb_connect(Name.c_str(), nullptr);
+        const int error = xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        const std::lock_guard lock(shared->Lock);
+        shared->Error = error;
+        shared->Answered.notify_one();
+    }).detach();
+    std::unique_lock lock(shared->Lock);
+    if (!shared->Answered.wait_for(lock, DisplayAnswerLimit, [&] { return shared->Error.has_value(); }))
+        return std::nullopt;
+    return TDisplayAnswer{*shared->Error, capture.Text()};
+}
+
+// Fails with a message that says what is missing, and why, when no X11
+// display can be opened, where Qt would abort the program or wait for ever.
 void RequireX11Display()
 {
     const std::string needs = "Needs an X11 display (XWayland in a Wayland session), and ";
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name)
+    const char* variable = std::getenv("DISPLAY");
+    if (!variable || !*variable)
         throw Exception(needs + "DISPLAY is not set");
-    xcb_connection_t* connection = xcb_connect(name, nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!opened)
+    const std::string name = variable;
+    const auto answer = AskDisplay(name);
+    if (!answer)
+        throw Exception(needs + "\"" + name + "\" did not answer within "
+            + std::to_string(DisplayAnswerLimit.count()) + " seconds");
+    if (answer->Error != 0 && !answer->Refusal.empty())
+        throw Exception(needs + "\"" + name + "\" refused the connection: " + answer->Refusal);
+    if (answer->Error != 0)
         throw Exception(needs + "cannot open \"" + name + "\"");
-}
-
-// Picks the Qt platform: X11, or Qt's offscreen platform for tests.
-void ChooseWindowSystem()
-{
-    // Qt's offscreen platform, on which the tests run, stays as chosen.
-    if (QByteArray(qgetenv("QT_QPA_PLATFORM")).startsWith("offscreen"))
-        return;
-    // Hints are placed in screen coordinates, which X11 gives a program and
-    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Windows are drawn without memory shared with the X server: sharing a
-    // segment passes a file descriptor, and with none left (a small
-    // "ulimit -n") Qt would wait for it for ever. Sent through the
-    // connection instead, the pixels of windows this small cost little.
-    qputenv("QT_XCB_NO_MITSHM", "1");
-    RequireX11Display();
 }
 
 void SetApplicationIcon()
@@ -393,6 +474,21 @@ TApplication::~TApplication()
     hintManager_.reset();
     Screen = nullptr;
     Application = nullptr;
+}
+
+void TApplication::ChooseWindowSystem()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return;
+    // Hints are placed in screen coordinates, which X11 gives a program and
+    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Windows are drawn without memory shared with the X server: sharing a
+    // segment passes a file descriptor, and with none left (a small
+    // "ulimit -n") Qt would wait for it for ever. Sent through the
+    // connection instead, the pixels of windows this small cost little.
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    RequireX11Display();
 }
 
 void TApplication::Initialize()

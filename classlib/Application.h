@@ -87,6 +87,11 @@ protected:
     // An application that takes its executable to be ExeName, for tests.
     TApplication(int argc, char** argv, std::string ExeName);
 
+    // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
+    // says, except Qt's offscreen platform named exactly "offscreen"; fails
+    // with the reason when no X11 display answers within a few seconds.
+    virtual void ChooseWindowSystem();
+
 private:
     friend class TApplicationEvents;
     // The window system as the application holds it, and what the class

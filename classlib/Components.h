@@ -103,6 +103,11 @@ public:
     // component has no place and ignores it. Raises EFormReadError when it
     // cannot be nested there.
     virtual void SetParentComponent(TComponent*) {}
+    // True while a form description is read into the component, from its
+    // creation until every property of the whole form has been read: what
+    // hangs on more than one property, such as alignment, waits for Loaded.
+    bool Loading() const { return loading_; }
+    void SetLoading(bool Value) { loading_ = Value; }
     // Called once every property of the whole form has been read.
     virtual void Loaded() {}
 
@@ -119,4 +124,5 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<TComponent>> components_;
     std::vector<TComponentLink*> links_;
+    bool loading_ = false;
 };

@@ -228,7 +228,7 @@ TPoint TWinControl::ClientToScreen(TPoint Point) const
 void TWinControl::Realign()
 {
     // Placing an aligned child asks its parent to realign again.
-    if (realigning_)
+    if (realigning_ || Loading())
         return;
     realigning_ = true;
     std::vector<TControl*> leftAligned;
@@ -280,6 +280,11 @@ void TWinControl::BoundsChanged()
     widget_->Widget().setGeometry(ToQRect(BoundsRect()));
     if (Align != alNone && Parent())
         Parent()->Realign();
+}
+
+void TWinControl::Loaded()
+{
+    Realign();
 }
 
 void TWinControl::InsertControl(TControl& Control)

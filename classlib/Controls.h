@@ -107,7 +107,9 @@ public:
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     // Lays the aligned children out again: left-aligned ones side by side
-    // from the left edge, each as tall as the client area.
+    // from the left edge in the order of their positions, each as tall as
+    // the client area. Not while a description is read: the positions it
+    // names come in any order, and are laid out once it is loaded.
     void Realign();
 
     TColor Color() const { return color_; }
@@ -123,6 +125,7 @@ protected:
     TWinControl(TComponent* AOwner, std::unique_ptr<TControlWidget> Widget);
 
     void BoundsChanged() override;
+    void Loaded() override;
     // Assistive technologies read the text a hint would show as the
     // control's description.
     void HintChanged() override;

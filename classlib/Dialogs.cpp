@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -28,15 +29,45 @@ QWidget* MainWindow()
     return form ? &WidgetOf(*form) : nullptr;
 }
 
-void CentreOnScreen(QWidget& Dialog)
+// A window is moved by its frame's corner: the frame is centred, as far as
+// the window system has told its size.
+void CentreFrame(QWidget& Dialog)
 {
-    Dialog.adjustSize();
-    // A window is moved by its frame's corner: the frame is centred, as far
-    // as the window system tells it before the window shows.
-    Dialog.winId();
     const QRect frame = Dialog.frameGeometry();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         Dialog.move(screen->geometry().center() - (frame.center() - frame.topLeft()));
+}
+
+// A window manager frames a window as it maps it, so its frame's size is
+// known only once the window is first shown on the screen: the frame is
+// centred again then, before the window's first paint.
+class TCentreWhenFramed : public QObject {
+public:
+    explicit TCentreWhenFramed(QWidget& Dialog) : QObject(&Dialog), dialog_(Dialog)
+    {
+        Dialog.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Expose && static_cast<QWindow*>(Watched)->isExposed()) {
+            Watched->removeEventFilter(this);
+            CentreFrame(dialog_);
+        }
+        return false;
+    }
+
+private:
+    QWidget& dialog_;
+};
+
+void CentreOnScreen(QWidget& Dialog)
+{
+    Dialog.adjustSize();
+    Dialog.winId();
+    CentreFrame(Dialog);
+    new TCentreWhenFramed(Dialog);
 }
 
 // Qt's colour dialog reads the custom colours from the user's settings
@@ -88,7 +119,6 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
     auto* prompt = new QLabel(ToQString(Prompt), &dialog);
     prompt->setWordWrap(true);
     auto* edit = new QLineEdit(ToQString(Value), &dialog);
-    edit->setMaxLength(255);
     edit->selectAll();
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);

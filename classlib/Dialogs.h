@@ -26,9 +26,10 @@ public:
 // The object name of the modal text prompt, so that tests can find it.
 inline constexpr const char* InputQueryObjectName = "InputQuery";
 
-// A modal prompt centred on the screen with an edit line of at most 255
-// characters holding Value, all selected, and the buttons "OK" and
-// "Annulla". OK stores the edited text in Value and returns true; "Annulla"
+// A modal prompt centred on the screen with an edit line holding Value, all
+// selected, and the buttons "OK" and "Annulla". The line cuts nothing, not
+// even a long text pasted into it, so that the caller reads what was
+// entered and can refuse what it does not take. OK stores the edited text in Value and returns true; "Annulla"
 // or closing the prompt returns false and leaves Value as it was.
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 

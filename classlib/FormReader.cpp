@@ -25,6 +25,7 @@ void TFormReader::ReadRoot(TComponent& Root, const TPublishedTable& Published, s
 {
     const TObjectNode tree = ParseFormDescription(Description);
     TFormReader reader(Root, Published);
+    Root.SetLoading(true);
     reader.ReadRootObject(tree);
     reader.LoadAll();
 }
@@ -83,6 +84,7 @@ TComponent& TFormReader::CreateComponent(const TObjectNode& Object)
     if (!field)
         FailAtLine(Object.NameLine, "unknown field '" + Object.Name + "'");
     TComponent& component = root_.InsertComponent(create(&root_));
+    component.SetLoading(true);
     component.SetName(Object.Name);
     if (!field->Assign(root_, component))
         FailAtLine(Object.ClassLine, "field '" + Object.Name + "' cannot hold a " + Object.ClassName);
@@ -124,6 +126,9 @@ void TFormReader::ReadPropertyOf(const TPropertyNode& Property, TComponent& Comp
 // Tells every component, the root last, that the whole description is read.
 void TFormReader::LoadAll()
 {
+    for (int index = 0; index < root_.ComponentCount(); ++index)
+        root_.Components(index).SetLoading(false);
+    root_.SetLoading(false);
     for (int index = 0; index < root_.ComponentCount(); ++index)
         root_.Components(index).Loaded();
     root_.Loaded();

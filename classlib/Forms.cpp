@@ -15,7 +15,15 @@
 // The form's top-level window; its client area is the whole widget.
 class TFormWidget : public TWidgetOf<QWidget> {
 public:
-    explicit TFormWidget(TForm& Form) : form_(Form) { setMouseTracking(true); }
+    explicit TFormWidget(TForm& Form) : form_(Form)
+    {
+        setMouseTracking(true);
+        // A form is laid out as it was designed, left to right with its
+        // texts: Qt's translation for a right-to-left language would turn
+        // its controls' own parts (a check box's square, a group box's
+        // caption) around and leave the form's positions as they are.
+        setLayoutDirection(Qt::LeftToRight);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* Event) override

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,66 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
 
     session.Click(rect.X + LeftDuration.X, rect.Y + LeftDuration.Y);
     EXPECT_TRUE(session.WaitForDialog(3s)) << "the same click opens the prompt once the dialog has closed";
+}
+
+// The prompt is centred as a user sees it: its frame, which openbox adds
+// around it as it maps it, stands in the middle of the screen (1280 x 800).
+TEST(DesktopWindowManager, UnderOpenboxTheDurationPromptsFrameStandsInTheMiddleOfTheScreen)
+{
+    XSession session;
+    session.StartWindowManager();
+    session.StartTessivo();
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && session.ActiveWindow() != session.MainWindowId())
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(session.ActiveWindow(), session.MainWindowId()) << "openbox gives the new main window the focus";
+    const ScreenRect main = session.MainWindow();
+    session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
+    const auto prompt = session.WaitForDialog(5s);
+    ASSERT_TRUE(prompt) << "the duration prompt opens";
+    ASSERT_TRUE(session.InFrame(prompt->Id));
+    // A window manager places the frame after it maps it: the frame counts
+    // once it has stood still for a moment.
+    ScreenRect frame = session.Framed(prompt->Id);
+    auto since = Clock::now();
+    const auto settled = Clock::now() + 10s;
+    while (Clock::now() < settled && Clock::now() - since < 300ms) {
+        std::this_thread::sleep_for(20ms);
+        const ScreenRect now = session.Framed(prompt->Id);
+        if (!(now == frame)) {
+            frame = now;
+            since = Clock::now();
+        }
+    }
+    EXPECT_GT(frame.Width, prompt->Rect.Width) << "the frame is wider than the client";
+    EXPECT_GT(frame.Height, prompt->Rect.Height) << "the frame has a title bar";
+    EXPECT_LE(std::abs(2 * frame.X + frame.Width - 1280), 1) << frame.X << " " << frame.Width;
+    EXPECT_LE(std::abs(2 * frame.Y + frame.Height - 800), 1) << frame.Y << " " << frame.Height;
+    session.PressKey("Escape");
+    EXPECT_TRUE(session.WaitForNoDialog(3s));
+}
+
+// In a Persian locale Qt's translation turns layouts right to left; the
+// main window keeps the one it was designed with: the check box's square
+// stays at its left end, where a click toggles it.
+TEST(DesktopLanguage, InAPersianLocaleTheMainWindowKeepsItsLayoutAndTheSquareTakesTheClick)
+{
+    XSession session;
+    session.StartTessivo({.Environment = {"LC_ALL=fa_IR.UTF-8", "LANG=fa_IR.UTF-8"}});
+    const auto standard = session.HintAt(LeftColour);
+    ASSERT_TRUE(standard);
+    // The left "Tooltip grafico" box stands at 8, 88 in the left group box,
+    // 145 by 17; its square is the first 13 or so pixels.
+    constexpr Point Square{8 + 6, 88 + 8};
+    const Pixels box = session.Grab({session.ScreenX({8, 88}), session.ScreenY({8, 88}), 145, 17});
+    EXPECT_LT(box.FirstDarkColumn(0, 200), 8) << "the square's outline is drawn at the left end";
+    session.ClickOn(Square);
+    const auto graphic = session.HintAt(LeftColour);
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->Rect.Height, standard->Rect.Height + 14) << "the click toggled the box: the hint is graphic";
+    // The group box's caption stays at the left too.
+    const Pixels caption = session.Grab(Within(session.MainWindow(), {0, 0, 169, 14}));
+    EXPECT_LT(caption.FirstDarkColumn(0), 40);
 }
 
 // A headless Weston of the test's own, with XWayland, in a runtime folder

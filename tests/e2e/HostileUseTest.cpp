@@ -27,9 +27,15 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -321,7 +327,7 @@ struct Ended {
 };
 
 // Runs Tessivo with the test's environment changed by Changes (NAME=VALUE
-// sets, a bare NAME unsets) and waits at most ten seconds for its end.
+// sets, a bare NAME unsets) and waits at most twenty seconds for its end.
 Ended RunUntilItEnds(const std::vector<std::string>& Changes)
 {
     const TemporaryFolder folder;
@@ -339,9 +345,9 @@ Ended RunUntilItEnds(const std::vector<std::string>& Changes)
         _exit(127);
     }
     Ended ended;
-    const std::optional<int> status = WaitForExit(pid, 10s);
+    const std::optional<int> status = WaitForExit(pid, 20s);
     if (!status) {
-        ended.Errors = "still running after ten seconds";
+        ended.Errors = "still running after twenty seconds";
         return ended;
     }
     ended.ExitCode = WIFSIGNALED(*status) ? 128 + WTERMSIG(*status) : WEXITSTATUS(*status);
@@ -369,6 +375,150 @@ TEST(HostileUseWithoutADisplay, NoX11DisplayGivesOneLineAndExitCodeOne)
         EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
         EXPECT_TRUE(ended.Errors.ends_with("\n")) << ended.Errors;
         EXPECT_NE(ended.Errors.find("X11"), std::string::npos) << ended.Errors;
+    }
+}
+
+// DISPLAY set but empty names no display, as an unset one; a platform
+// other than X11 is no way around it, whatever QT_QPA_PLATFORM says short
+// of exactly the offscreen platform the tests use.
+TEST(HostileUseWithoutADisplay, AnEmptyDisplayAndOtherPlatformsGiveTheLineOfAnUnsetDisplay)
+{
+    const Ended unset = RunUntilItEnds({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    ASSERT_EQ(unset.ExitCode, 1);
+    ASSERT_NE(unset.Errors.find("DISPLAY is not set"), std::string::npos) << unset.Errors;
+    const std::vector<std::vector<std::string>> changes{
+        {"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreenX"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen:configfile=/dev/null"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=minimal"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.front() + " " + change.back());
+        const Ended ended = RunUntilItEnds(change);
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(ended.Errors, unset.Errors);
+    }
+}
+
+// An Xvfb that lets in only the clients that hold its cookie, which stands
+// in a file of the test's own and is given to no one.
+class ServerNeedingAuthorization {
+public:
+    explicit ServerNeedingAuthorization(const fs::path& Folder)
+    {
+        // One entry for every display (the "wild" family), of the usual
+        // kind: the name MIT-MAGIC-COOKIE-1 and 16 bytes, each field counted
+        // by two bytes, high first.
+        std::string entry = "\xFF\xFF";
+        for (const std::string field : {std::string(), std::string(), std::string("MIT-MAGIC-COOKIE-1"), std::string(16, 'Z')}) {
+            entry += char(field.size() >> 8);
+            entry += char(field.size() & 0xFF);
+            entry += field;
+        }
+        const fs::path cookie = Folder / "server-cookie";
+        std::ofstream(cookie, std::ios::binary) << entry;
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDERR_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            const std::string fd = std::to_string(ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", cookie.c_str(), "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(ends[1]);
+        char c = 0;
+        while (read(ends[0], &c, 1) == 1 && c != '\n')
+            number_ += c;
+        close(ends[0]);
+        if (number_.empty())
+            throw std::runtime_error("Xvfb did not start");
+    }
+    ~ServerNeedingAuthorization() { StopProcess(pid_, 1s); }
+    ServerNeedingAuthorization(const ServerNeedingAuthorization&) = delete;
+    ServerNeedingAuthorization& operator=(const ServerNeedingAuthorization&) = delete;
+
+    std::string Display() const { return ":" + number_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string number_;
+};
+
+// A display socket that takes every connection and never answers: in
+// Linux's abstract namespace, where libxcb looks first, at the first
+// display number no server holds.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int number = 900; number < 1000 && display_.empty(); ++number) {
+            socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(socket_, 16) == 0)
+                display_ = ":" + std::to_string(number);
+            else
+                close(socket_);
+        }
+        if (display_.empty())
+            throw std::runtime_error("no free display number for the silent socket");
+    }
+    ~SilentDisplay() { close(socket_); }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    const std::string& Display() const { return display_; }
+
+private:
+    int socket_ = -1;
+    std::string display_;
+};
+
+// A display that refuses Tessivo, or that does not answer (a server that
+// takes the connection and says nothing, an authority file that never
+// ends or never opens): one line that says which, exit code 1, and no
+// wait beyond a few seconds.
+TEST(HostileUseWithoutADisplay, ADisplayThatRefusesOrDoesNotAnswerGivesOneLineWithTheReason)
+{
+    const TemporaryFolder folder;
+    const ServerNeedingAuthorization server(folder.Path());
+    const SilentDisplay silent;
+    const fs::path fifo = folder.Path() / "authority-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* What;
+        std::vector<std::string> Changes;
+        std::string Reason;
+    };
+    const std::string authorizing = "DISPLAY=" + server.Display();
+    const std::vector<Row> rows{
+        {"a server that needs a cookie Tessivo has not got",
+            {authorizing, "XAUTHORITY=" + (folder.Path() / "no-cookies").native()},
+            "\"" + server.Display() + "\" refused the connection: Authorization required"},
+        {"XAUTHORITY naming a FIFO that no one writes", {authorizing, "XAUTHORITY=" + fifo.native()},
+            "\"" + server.Display() + "\" did not answer within 5 seconds"},
+        {"XAUTHORITY naming /dev/zero", {authorizing, "XAUTHORITY=/dev/zero"},
+            "\"" + server.Display() + "\" did not answer within 5 seconds"},
+        {"a display socket that never answers", {"DISPLAY=" + silent.Display()},
+            "\"" + silent.Display() + "\" did not answer within 5 seconds"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        std::vector<std::string> changes = row.Changes;
+        changes.insert(changes.end(), {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        const Ended ended = RunUntilItEnds(changes);
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
+        EXPECT_TRUE(ended.Errors.starts_with("Tessivo: Needs an X11 display")) << ended.Errors;
+        EXPECT_NE(ended.Errors.find(row.Reason), std::string::npos) << ended.Errors;
     }
 }
 

@@ -781,6 +781,28 @@ std::optional<ShownWindow> XSession::HintAt(Point P)
     return RestAndWaitForHint(ScreenX(P), ScreenY(P));
 }
 
+ScreenRect XSession::Framed(XWindowId Window)
+{
+    ::Window current = Window;
+    for (;;) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, current, &root, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        current = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x_, current, &attributes))
+        return {};
+    const int border = attributes.border_width;
+    return {attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border};
+}
+
 std::vector<XSession::TopLevel> XSession::MappedTopLevels()
 {
     std::vector<TopLevel> windows;

@@ -173,6 +173,9 @@ public:
     XWindowId ActiveWindow();
     // Whether a window manager has put Window into a frame of its own.
     bool InFrame(XWindowId Window);
+    // Where the window stands on the screen with its frame and border: the
+    // child of the root that holds it.
+    ScreenRect Framed(XWindowId Window);
     // The title a window manager shows: _NET_WM_NAME, or WM_NAME without it.
     std::string Title(XWindowId Window);
     // The names of the atoms a property holds, as _NET_WM_STATE does.

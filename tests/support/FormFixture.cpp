@@ -1,6 +1,7 @@
 #include "support/FormFixture.h"
 
 #include "classlib/HintWindow.h"
+#include "classlib/NumberFormat.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,23 @@
 void Click(TWinControl& Control)
 {
     static_cast<QAbstractButton&>(WidgetOf(Control)).click();
+}
+
+std::string InLocale(const std::string& Number)
+{
+    const TFormatSettings locale = LocaleFormatSettings();
+    QString text;
+    for (const QChar c : QString::fromStdString(Number)) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            const char32_t digit = locale.ZeroDigit + char32_t(c.digitValue());
+            text += QString::fromUcs4(&digit, 1);
+        } else if (c == '.') {
+            text += QString::fromStdString(locale.DecimalSeparator);
+        } else {
+            text += c;
+        }
+    }
+    return text.toStdString();
 }
 
 void FormFixture::SetUp()
@@ -55,7 +73,8 @@ std::shared_ptr<std::string> AnswerDurationPrompt(const std::string& Text)
         auto* edit = dialog.findChild<QLineEdit*>();
         *prefilled = edit->text().toStdString();
         EXPECT_EQ(edit->selectedText(), edit->text()) << "the pre-filled text is all selected";
-        EXPECT_EQ(edit->maxLength(), 255);
+        EXPECT_GT(edit->maxLength(), int(MaxDurationTextLength))
+            << "the line cuts no entry: one the duration cannot take reaches it whole, to be refused";
         edit->setText(QString::fromStdString(Text));
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
             if (button->text() == (Text.empty() ? "Annulla" : "OK"))

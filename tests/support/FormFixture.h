@@ -34,6 +34,10 @@ class QWidget;
 // event loop, the way a person answers a dialog.
 void OnNextModal(std::function<void(QWidget& Dialog)> Act);
 
+// A number written with ASCII digits and '.' as the user's locale writes
+// it: its digits and its decimal separator.
+std::string InLocale(const std::string& Number);
+
 // Answers the duration prompt: types Text and presses "OK", or presses
 // "Annulla" when Text is empty. Returns what the prompt was pre-filled with.
 std::shared_ptr<std::string> AnswerDurationPrompt(const std::string& Text);

@@ -49,6 +49,13 @@ public:
         : TApplication(argc, argv, (Folder.Path() / "tessivo_tests").native())
     {
     }
+
+protected:
+    // The tests run on the platform their environment names, Qt's offscreen
+    // one by default: a configuration of several offscreen screens
+    // ("offscreen:configfile=...") included, which the program itself would
+    // not take.
+    void ChooseWindowSystem() override {}
 };
 
 } // namespace

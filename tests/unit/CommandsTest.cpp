@@ -60,14 +60,7 @@ protected:
         return {info.HintWindowClass, info.HintColor, info.HideTimeout};
     }
 
-    std::string Seconds(const std::string& Text) const
-    {
-        std::string local = Text;
-        for (char& c : local)
-            if (c == '.')
-                c = LocaleDecimalSeparator();
-        return local;
-    }
+    std::string Seconds(const std::string& Text) const { return InLocale(Text); }
 };
 
 TEST_F(Commands, CreationRecordsThePlatformsSettingsInBothRecords)
@@ -195,7 +188,12 @@ TEST_F(Commands, DurationPromptStoresTruncatedMilliseconds)
         std::string Entry;
         int Milliseconds;
     };
-    const std::vector<Case> cases{{"4", 4000}, {"0", 0}, {"-1", -1000}, {"1.9999", 1999}, {"0.001", 1}, {" 3e1 ", 30000}};
+    // Pasted from a terminal (a line end), from a text with no-break spaces,
+    // or from a right-to-left text (direction marks): the field shows the
+    // number alone, and the number alone is read.
+    const std::vector<Case> cases{{"4", 4000}, {"0", 0}, {"-1", -1000}, {"1.9999", 1999}, {"0.001", 1}, {" 3e1 ", 30000},
+        {"2\n", 2000}, {"\r\n2.5\r\n", 2500}, {"\u00A02\u00A0", 2000}, {"\u202F7\u2007", 7000},
+        {"\u200F2.5\u200E", 2500}, {"\u061C-1\u200B", -1000}, {"\uFEFF6", 6000}, {"\u2066\u20680.5\u2069", 500}};
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.Entry);
         AnswerDurationPrompt(Seconds(entry.Entry));
@@ -292,6 +290,25 @@ TEST_F(MainFormCommands, NoDialogGivesTheFormsControlsNativeWindows)
     }
 }
 
+// The locale's digits and separator as the locale writes them, and ASCII
+// digits with the locale's separator, as a keyboard of the region gives
+// either; run again in Persian and Arabic locales.
+TEST_F(Commands, DurationPromptReadsTheLocalesDigitsAndAsciiDigits)
+{
+    const std::string separator = LocaleFormatSettings().DecimalSeparator;
+    for (const std::string& entry : {Seconds("1.5"), "1" + separator + "5", Seconds("-0.25")}) {
+        SCOPED_TRACE(entry);
+        AnswerDurationPrompt(entry);
+        Click(*Form().ButtonChangeApplicationHintTimeOut);
+        EXPECT_EQ(Application->HintHidePause(), entry == Seconds("-0.25") ? -250 : 1500);
+    }
+    // The locale's own minus sign, as the prompt shows a negative duration.
+    auto prefilled = AnswerDurationPrompt(Seconds("3"));
+    Click(*Form().ButtonChangeApplicationHintTimeOut);
+    EXPECT_EQ(*prefilled, LocaleFormatSettings().NegativeSign + Seconds("0.25"));
+    EXPECT_EQ(Application->HintHidePause(), 3000);
+}
+
 TEST_F(Commands, CancellingOrClosingThePromptChangesNothing)
 {
     AnswerDurationPrompt(Seconds("7"));
@@ -311,7 +328,9 @@ TEST_F(Commands, CancellingOrClosingThePromptChangesNothing)
 TEST_F(Commands, InvalidDurationsShowTheMessageAndChangeNothing)
 {
     const std::vector<std::string> entries{"abc", "", " ", "1 000", "1e10", "nan", "inf", "2147483.648",
-        LocaleDecimalSeparator() == '.' ? "1,5" : "1.5", std::string(255, '9')};
+        LocaleFormatSettings().DecimalSeparator == "," ? "1.5" : "1,5", std::string(255, '9'),
+        // Cut to the field's 255 characters this would read as 0 ms.
+        std::string(300, '0') + Seconds("2.5"), " " + std::string(254, '0') + "1"};
     for (const std::string& entry : entries) {
         SCOPED_TRACE("'" + entry + "'");
         for (TButton* button : {Form().ButtonChangeApplicationHintTimeOut, Form().ButtonChangeEventHintTimeOut}) {

@@ -2,9 +2,12 @@
 // Every test reads a small sample form of its own, written out below.
 #include "classlib/Application.h"
 #include "classlib/ClassRegistry.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,90 @@ TEST(FormReader, AlignmentsReadByName)
         ReadSampleForm(form, "Width = 300", "Align = " + name);
         EXPECT_EQ(form.ButtonOk->Align, alignment);
     }
+}
+
+// A form whose description lists its controls neither in tab order nor
+// from left to right.
+class TOrderSampleForm : public TForm {
+public:
+    explicit TOrderSampleForm(TComponent* AOwner) : TForm(AOwner) {}
+    std::string_view ClassName() const override { return "TOrderSampleForm"; }
+
+    TPanel* PanelWide = nullptr;
+    TPanel* PanelNarrow = nullptr;
+    TButton* ButtonFirst = nullptr;
+    TButton* ButtonSecond = nullptr;
+    TButton* ButtonThird = nullptr;
+
+protected:
+    const TPublishedTable& Published() const override
+    {
+        using F = TOrderSampleForm;
+        static const TPublishedTable table{
+            {
+                PublishedField("PanelWide", &F::PanelWide),
+                PublishedField("PanelNarrow", &F::PanelNarrow),
+                PublishedField("ButtonFirst", &F::ButtonFirst),
+                PublishedField("ButtonSecond", &F::ButtonSecond),
+                PublishedField("ButtonThird", &F::ButtonThird),
+            },
+            {},
+        };
+        return table;
+    }
+};
+
+constexpr std::string_view OutOfOrderDescription = R"(object OrderForm: TOrderSampleForm
+  Width = 500
+  Height = 300
+  object PanelWide: TPanel
+    Align = alLeft
+    Left = 150
+    Width = 200
+  end
+  object ButtonThird: TButton
+    Left = 400
+    Top = 200
+    TabOrder = 2
+  end
+  object ButtonSecond: TButton
+    Left = 400
+    Top = 100
+    TabOrder = 1
+  end
+  object PanelNarrow: TPanel
+    Left = 20
+    Width = 120
+    Align = alLeft
+  end
+  object ButtonFirst: TButton
+    Left = 400
+    Top = 10
+    TabOrder = 0
+  end
+end
+)";
+
+QWidget* NextTabStop(QWidget& From)
+{
+    QWidget* next = From.nextInFocusChain();
+    while (next != &From && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+TEST(FormReader, LoadedFormHasTheTabOrderAndAlignmentItNamesWhateverTheListingOrder)
+{
+    TOrderSampleForm form(nullptr);
+    form.CreateFrom(OutOfOrderDescription);
+
+    EXPECT_EQ(NextTabStop(WidgetOf(*form.ButtonFirst)), &WidgetOf(*form.ButtonSecond));
+    EXPECT_EQ(NextTabStop(WidgetOf(*form.ButtonSecond)), &WidgetOf(*form.ButtonThird));
+    // Left-aligned controls stand side by side from the left edge, in the
+    // order of their design positions, over the whole client height.
+    EXPECT_EQ(form.PanelNarrow->BoundsRect(), Bounds(0, 0, 120, form.ClientHeight()));
+    EXPECT_EQ(form.PanelWide->BoundsRect(), Bounds(120, 0, 200, form.ClientHeight()));
+    EXPECT_GT(form.ClientHeight(), 0);
 }
 
 TEST(FormReader, FontStylesReadAsASetOfNames)

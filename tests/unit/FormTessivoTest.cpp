@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <string>
@@ -190,6 +192,47 @@ TEST_F(FormTessivoLayout, WideningKeepsGroupBoxesLeftAndFullHeight)
             EXPECT_EQ(Form().GroupBoxEventsHint->BoundsRect(), Bounds(169, 0, 320, clientHeight));
             EXPECT_EQ(Form().Width(), clientWidth + TForm::DesignFrameWidth);
         }
+    }
+}
+
+// A right-to-left language (Qt's translation of itself says which) turns
+// the application's layouts around; the main window keeps the one it was
+// designed with, its texts being Italian. Run again in Persian and Arabic
+// locales, where the translation does it; here the application is turned
+// around by hand as well.
+class FormLayoutDirection : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        direction_ = QApplication::layoutDirection();
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        FormFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FormFixture::TearDown();
+        QApplication::setLayoutDirection(direction_);
+    }
+
+private:
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
+};
+
+TEST_F(FormLayoutDirection, MainWindowStaysLeftToRightWithTheSquaresWhereTheyWereDesigned)
+{
+    EXPECT_TRUE(WidgetOf(Form()).isLeftToRight());
+    for (const QWidget* widget : WidgetOf(Form()).findChildren<QWidget*>()) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(widget->isLeftToRight());
+    }
+    // The check box's square, where a click toggles it, stands at its left end.
+    for (TCheckBox* box : {Form().CheckBoxApplicationCustomHint, Form().CheckBoxEventCustomHint, Form().CheckBoxUseEvents}) {
+        SCOPED_TRACE(box->Name());
+        QWidget& widget = WidgetOf(*box);
+        QStyleOptionButton option;
+        option.initFrom(&widget);
+        const QRect square = widget.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &widget);
+        EXPECT_LT(square.center().x(), widget.width() / 2);
     }
 }
 

@@ -205,6 +205,24 @@ TEST_F(GraphicHint, MultiLineTextIsDrawnInOneClippedLine)
     EXPECT_GE(extent.Right, client.width() - 3) << "the line runs on to the right edge";
 }
 
+// On a narrow desktop the text is wrapped so that the window, strip and
+// margin included, fits the width the hint manager gives (the desktop's).
+TEST_F(GraphicHint, TheWholeWindowFitsTheWidthItIsMeasuredFor)
+{
+    const std::string text = "Visualizza un tooltip totalmente personalizzato nella grafica";
+    const int oneLine = window_->CalcHintRect(100000, text, nullptr).Width();
+    for (const int maxWidth : {290, 200, 150}) {
+        SCOPED_TRACE(maxWidth);
+        ASSERT_GT(oneLine, maxWidth) << "the text needs wrapping";
+        const TRect measure = window_->CalcHintRect(maxWidth, text, nullptr);
+        window_->ActivateHint(measure.OffsetBy({0, 30}), text);
+        EXPECT_LE(window_->Width(), maxWidth);
+        EXPECT_GE(window_->Width(), maxWidth / 2) << "the text takes the room there is";
+    }
+    // A text that fits stays in one line, measured as it is.
+    EXPECT_EQ(window_->CalcHintRect(290, "Breve", nullptr), window_->CalcHintRect(100000, "Breve", nullptr));
+}
+
 TEST_F(GraphicHint, APictureTallerThanTheWindowIsCentredAndClipped)
 {
     WritePicture(SolidBitmap(4, 200, 0, 0, 255));

@@ -9,7 +9,6 @@
 #include "UnitGraphicHintWindow.h"
 
 #include "classlib/HintWindow.h"
-#include "classlib/NumberFormat.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -124,10 +123,7 @@ TEST_F(HintStorm, HundredThousandInputsWithSettingsAndPictureChanging)
                 Click(pick(2) ? *Form().ButtonChangeApplicationHintColor : *Form().ButtonChangeEventHintColor);
                 break;
             default: {
-                std::string entry = durations[std::size_t(pick(int(durations.size())))];
-                for (char& c : entry)
-                    if (c == '.')
-                        c = LocaleDecimalSeparator();
+                const std::string entry = InLocale(durations[std::size_t(pick(int(durations.size())))]);
                 AnswerDurationPrompt(entry);
                 if (entry.ends_with('x'))
                     AnswerMessageBox();

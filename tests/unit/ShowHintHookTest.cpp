@@ -6,7 +6,6 @@
 #include "UnitGraphicHintWindow.h"
 
 #include "classlib/HintWindow.h"
-#include "classlib/NumberFormat.h"
 
 
 #include <string>
@@ -21,9 +20,7 @@ protected:
     {
         AnswerColorDialog(clRed);
         Click(*Form().ButtonChangeEventHintColor);
-        std::string seconds = "0.75";
-        seconds[1] = LocaleDecimalSeparator();
-        AnswerDurationPrompt(seconds);
+        AnswerDurationPrompt(InLocale("0.75"));
         Click(*Form().ButtonChangeEventHintTimeOut);
         Click(*Form().CheckBoxEventCustomHint);
     }
