@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classlib/Components.h"
+#include "classlib/Folder.h"
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
 #include "classlib/HintManager.h"
@@ -28,7 +29,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 
 class TApplication : public TComponent {
 public:
-    // Keeps the command line, which Initialize reads.
+    // Keeps the command line, which Initialize reads. The folder of the
+    // running executable is opened and held from here on.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 
@@ -60,8 +62,12 @@ public:
     TForm* MainForm() const;
     // The title, derived from the executable's file name.
     std::string Title() const;
-    // The full path of the running executable, as the file system's bytes.
-    virtual std::string ExeName() const;
+    // The full path of the running executable, as the file system's bytes,
+    // as it was when the application started.
+    std::string ExeName() const;
+    // The folder that holds the running executable, held open since the
+    // application started: it stays the same folder whatever it is renamed to.
+    TFolder& ExeFolder();
 
     TColor HintColor() const { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.
@@ -85,6 +91,9 @@ public:
     void ShowException(const std::exception& E);
 
 protected:
+    // An application that takes its executable to be ExeName, for tests.
+    TApplication(int argc, char** argv, std::string ExeName);
+
     // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
     // says, except Qt's offscreen platform named exactly "offscreen"; fails
     // with the reason when no X11 display answers within a few seconds.
@@ -112,6 +121,7 @@ private:
     int qtArgc_ = 0;
     bool terminated_ = false;
     int exitCode_ = 0;
+    std::unique_ptr<TFolder> exeFolder_;
     std::unique_ptr<TRuntime> runtime_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;
