@@ -2,7 +2,6 @@
 
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
-#include "classlib/SysUtils.h"
 #include "classlib/WinApi.h"
 
 namespace {
@@ -21,14 +20,9 @@ TRect VirtualDesktop()
         GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
 }
 
-std::string HintPictureFileName()
-{
-    return ExtractFilePath(Application->ExeName()) + "hint.bmp";
-}
-
 } // namespace
 
-TGraphicHintWindow::TGraphicHintWindow(TComponent* AOwner) : THintWindow(AOwner)
+TGraphicHintWindow::TGraphicHintWindow(TComponent* AOwner) : THintWindow(AOwner), picture_("hint.bmp")
 {
     Canvas().Font.Name = "Arial";
     Canvas().Font.Style.insert(fsBold);
@@ -62,10 +56,9 @@ void TGraphicHintWindow::Paint()
 {
     const int height = ClientHeight();
     {
-        // The picture is read afresh at every paint, so that a file replaced
-        // on disk shows at once, and freed before the paint ends.
-        TBitmap bitmap;
-        bitmap.LoadFromFile(HintPictureFileName());
+        // The picture is read from beside the executable at every paint that
+        // finds the file changed, so that a file replaced on disk shows at once.
+        const TBitmap& bitmap = picture_.Load(Application->ExeFolder());
         Canvas().Brush.Style = bsSolid;
         Canvas().Brush.Color = clSilver;
         Canvas().Pen.Color = clGray;

@@ -3,6 +3,7 @@
 // text in one line of bold black Arial on white.
 #pragma once
 
+#include "classlib/Bitmap.h"
 #include "classlib/HintWindow.h"
 
 #include <string>
@@ -23,4 +24,7 @@ public:
 
 protected:
     void Paint() override;
+
+private:
+    TBitmapFile picture_;
 };

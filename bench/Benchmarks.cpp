@@ -25,11 +25,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -182,34 +185,79 @@ void MemoryOverHintCycles(benchmark::State& State)
 }
 BENCHMARK(MemoryOverHintCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Gives a file a modification time one nanosecond later than the last one
+// given, so that the next paint finds it changed.
+class Toucher {
+public:
+    explicit Toucher(std::string Path) : path_(std::move(Path)) {}
+    void Touch()
+    {
+        ++modified_.tv_nsec;
+        const timespec times[2]{{0, UTIME_OMIT}, modified_};
+        utimensat(AT_FDCWD, path_.c_str(), times, 0);
+    }
+
+private:
+    std::string path_;
+    timespec modified_{1000000000, 0};
+};
+
+// A paint of a picture whose file has not changed since the last paint
+// (touched 0), which reuses the picture, and of one whose file was touched
+// before each paint (touched 1), which reads and decodes it again.
 void GraphicHintPaint(benchmark::State& State)
 {
     const int side = int(State.range(0));
+    const bool touched = State.range(1) != 0;
     const HintPicture picture(SolidBitmap(side, side, 255, 200, 0));
+    Toucher file(picture.Path());
     TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     const long faultsBefore = MinorFaults();
-    for (auto _ : State)
+    for (auto _ : State) {
+        if (touched)
+            file.Touch();
         benchmark::DoNotOptimize(WidgetOf(hint).grab());
+    }
     State.counters["faults_per_paint"] = double(MinorFaults() - faultsBefore) / double(State.iterations());
     hint.ReleaseHandle();
 }
-BENCHMARK(GraphicHintPaint)->ArgName("side")->Arg(16)->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GraphicHintPaint)
+    ->ArgNames({"side", "touched"})
+    ->ArgsProduct({{16, 256, 2048}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The largest picture the loader accepts: MaxBitmapPixels at 32 bits per
-// pixel, a file of 128 MiB read and decoded at every paint.
+// pixel, a file of 128 MiB, touched before each paint so that each paint
+// reads and decodes it.
 void GraphicHintPaintLargest(benchmark::State& State)
 {
     constexpr int Width = 4096;
     constexpr int Height = int(MaxBitmapPixels / Width);
     const HintPicture picture(MakeBitmap(Width, Height, 32, 0, {}, std::string(std::size_t(Width) * Height * 4, '\x80')));
+    Toucher file(picture.Path());
+    TGraphicHintWindow hint(nullptr);
+    hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
+    for (auto _ : State) {
+        file.Touch();
+        benchmark::DoNotOptimize(WidgetOf(hint).grab());
+    }
+    hint.ReleaseHandle();
+}
+BENCHMARK(GraphicHintPaintLargest)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The 60-byte run-length file of the largest picture (one palette entry and
+// the end code): each hint of it after the first reuses the picture.
+void GraphicHintPaintCheapLargest(benchmark::State& State)
+{
+    const HintPicture picture(MakeBitmap(4096, 8192, 8, 1, {0xFFFFFF}, std::string("\x00\x01", 2)));
     TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     for (auto _ : State)
         benchmark::DoNotOptimize(WidgetOf(hint).grab());
     hint.ReleaseHandle();
 }
-BENCHMARK(GraphicHintPaintLargest)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphicHintPaintCheapLargest)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void LoadBitmap(benchmark::State& State)
 {

@@ -8,15 +8,14 @@
 #include "classlib/HintClock.h"
 #include "classlib/HintInput.h"
 #include "classlib/HintManager.h"
-#include "classlib/HintWindow.h"
 #include "classlib/HintTrace.h"
+#include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -36,20 +35,54 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 TApplication* Application = nullptr;
 
 namespace {
 
+// The absolute path, with no link left in it, of a file that exists.
+std::string RealPath(const std::string& Path)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(Path, error);
+    return error ? std::string() : real.native();
+}
+
+// Where a program started by a bare name was found: the first folder of
+// PATH that holds an executable of that name, as the shell looked.
+std::string FoundOnPath(const std::string& Name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = std::min(folders.find(':'), folders.size());
+        const std::string folder(folders.substr(0, colon));
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + Name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return RealPath(candidate);
+        folders.remove_prefix(std::min(colon + 1, folders.size()));
+    }
+    return {};
+}
+
 // The full path of the running executable, as the bytes the file system
 // holds: a folder whose name is no valid UTF-8 is still the right folder.
-std::string RunningExecutable()
+// The kernel tells it through /proc; where /proc is not mounted, the path
+// the program was started by tells it, taken as the shell took it.
+std::string RunningExecutable(const char* Started)
 {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.native();
+    if (!error)
+        return path.native();
+    const std::string started = Started ? Started : "";
+    if (started.empty())
+        return {};
+    return started.find('/') == std::string::npos ? FoundOnPath(started) : RealPath(started);
 }
 
 // How long the display check waits for the X server before it gives up: a
@@ -198,10 +231,17 @@ private:
 };
 
 TApplication::TApplication(int argc, char** argv)
-    : TComponent(nullptr), exeName_(RunningExecutable()), arguments_(argv, argv + std::max(argc, 0))
+    : TApplication(argc, argv, RunningExecutable(argc > 0 ? argv[0] : nullptr))
+{
+}
+
+TApplication::TApplication(int argc, char** argv, std::string ExeName)
+    : TComponent(nullptr), exeName_(std::move(ExeName)), arguments_(argv, argv + std::max(argc, 0))
 {
     if (arguments_.empty())
         arguments_.emplace_back("Tessivo");
+    if (!exeName_.empty())
+        exeFolder_ = std::make_unique<TFolder>(ExtractFilePath(exeName_));
     Application = this;
 }
 
@@ -307,6 +347,13 @@ std::string TApplication::ExeName() const
     if (exeName_.empty())
         throw Exception("Cannot find the running executable's path");
     return exeName_;
+}
+
+TFolder& TApplication::ExeFolder()
+{
+    if (!exeFolder_)
+        throw Exception("Cannot find the running executable's path");
+    return *exeFolder_;
 }
 
 void TApplication::SetHintColor(TColor Color)

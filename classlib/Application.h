@@ -7,6 +7,7 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/Components.h"
+#include "classlib/Folder.h"
 #include "classlib/Graphics.h"
 #include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
@@ -33,7 +34,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 
 class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
-    // Keeps the command line, which Initialize reads.
+    // Keeps the command line, which Initialize reads. The folder of the
+    // running executable is opened and held from here on.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 
@@ -65,8 +67,12 @@ public:
     TForm* MainForm() const override;
     // The title, derived from the executable's file name.
     std::string Title() const override;
-    // The full path of the running executable, as the file system's bytes.
-    virtual std::string ExeName() const;
+    // The full path of the running executable, as the file system's bytes,
+    // as it was when the application started.
+    std::string ExeName() const;
+    // The folder that holds the running executable, held open since the
+    // application started: it stays the same folder whatever it is renamed to.
+    TFolder& ExeFolder();
 
     TColor HintColor() const override { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.
@@ -92,6 +98,9 @@ public:
     void ShowException(const std::exception& E);
 
 protected:
+    // An application that takes its executable to be ExeName, for tests.
+    TApplication(int argc, char** argv, std::string ExeName);
+
     // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
     // says, except Qt's offscreen platform named exactly "offscreen"; fails
     // with the reason when no X11 display answers within a few seconds.
@@ -126,6 +135,7 @@ private:
     int qtArgc_ = 0;
     bool terminated_ = false;
     int exitCode_ = 0;
+    std::unique_ptr<TFolder> exeFolder_;
     std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;

@@ -8,12 +8,8 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -41,35 +37,36 @@ constexpr std::size_t RunLengthReadAhead = 64 * 1024;
     throw EInvalidGraphic("Bitmap image is not valid");
 }
 
-// The bytes of a bitmap, either all in memory already or read from an open
-// file only as far as the checks ask for them: a file is never read beyond
-// what its headers, checked first, justify.
+[[noreturn]] void ThrowOutOfMemory()
+{
+    throw EOutOfMemory("Out of memory");
+}
+
+// Qt answers a picture it has no memory for with a null image and a
+// warning on the console: here that is a failure like any other.
+QImage Allocated(QImage Image)
+{
+    if (Image.isNull())
+        ThrowOutOfMemory();
+    return Image;
+}
+
+// The bytes of a bitmap, either all in memory already or read from a file
+// only as far as the checks ask for them: a file is never read beyond what
+// its headers, checked first, justify, nor beyond its size.
 class ByteReader {
 public:
     explicit ByteReader(std::string_view Bytes) : bytes_(Bytes) {}
-    // Size is the file's size when it was opened: no more is ever set aside
-    // for its bytes, whatever its headers claim.
-    ByteReader(int File, std::size_t Size) : file_(File), fileSize_(Size) {}
+    explicit ByteReader(TFileReading& Reading) : reading_(&Reading) {}
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
     // Loads the bytes up to End, or as many as there are.
     void Fetch(std::size_t End)
     {
-        End = std::min(End, fileSize_);
-        if (file_ < 0 || End <= bytes_.size())
+        if (!reading_ || End <= bytes_.size())
             return;
-        std::size_t loaded = bytes_.size();
-        buffer_.resize(End);
-        while (loaded < End) {
-            const ssize_t count = read(file_, buffer_.data() + loaded, End - loaded);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            loaded += std::size_t(count);
-        }
-        buffer_.resize(loaded);
+        reading_->ReadUpTo(buffer_, End);
         bytes_ = buffer_;
     }
     // Loads the bytes up to End; a read error when the bytes end before.
@@ -91,45 +88,10 @@ public:
     std::string_view Bytes() const { return bytes_; }
 
 private:
-    int file_ = -1;
-    std::size_t fileSize_ = 0;
+    TFileReading* reading_ = nullptr;
     std::string buffer_;
     std::string_view bytes_;
 };
-
-// An open file descriptor, closed when it goes.
-class FileHandle {
-public:
-    explicit FileHandle(int Descriptor) : descriptor_(Descriptor) {}
-    ~FileHandle()
-    {
-        if (descriptor_ >= 0)
-            close(descriptor_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-// Opens a regular file for reading and tells its size. Opening never waits:
-// a named pipe or a device would otherwise block until another process
-// opens its other end, and anything but a regular file fails as a file that
-// cannot be opened.
-std::pair<int, std::size_t> OpenRegularFile(const std::string& FileName)
-{
-    const int descriptor = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw EFOpenError("Cannot open file " + FileName);
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        throw EFOpenError("Cannot open file " + FileName);
-    }
-    return {descriptor, std::size_t(status.st_size)};
-}
 
 struct BitmapLayout {
     std::int64_t Width = 0;
@@ -277,6 +239,14 @@ void CheckRunLengthStream(ByteReader& Reader, const BitmapLayout& Layout)
     }
 }
 
+// Whether the memory for the decoded picture can be had at all, asked when
+// Qt refuses to decode a file whose headers were found sound: Qt says no
+// more than that it failed.
+bool RoomFor(const BitmapLayout& Layout)
+{
+    return !QImage(int(Layout.Width), int(std::abs(Layout.Height)), QImage::Format_ARGB32).isNull();
+}
+
 QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
 {
     QByteArray data = QByteArray::fromRawData(Bytes.data(), qsizetype(Bytes.size()));
@@ -291,15 +261,18 @@ QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
         // Qt leaves the pixels that run-length codes skip as it finds them in
         // the image it decodes into; handing it one filled with palette entry
         // 0 gives the same file the same picture every time.
-        image = QImage(int(Layout.Width), int(Layout.Height), QImage::Format_Indexed8);
+        image = Allocated(QImage(int(Layout.Width), int(Layout.Height), QImage::Format_Indexed8));
         image.fill(0);
     }
-    if (!reader.read(&image))
+    if (!reader.read(&image)) {
+        if (!RoomFor(Layout))
+            ThrowOutOfMemory();
         ThrowInvalid();
+    }
     // A palette picture becomes true colour once, here: indices past the end
     // of its palette then show one fixed colour wherever it is drawn.
     if (image.colorCount() > 0)
-        return image.convertToFormat(QImage::Format_ARGB32);
+        return Allocated(image.convertToFormat(QImage::Format_ARGB32));
     return image;
 }
 
@@ -327,9 +300,14 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
-    const auto [descriptor, size] = OpenRegularFile(FileName);
-    const FileHandle file(descriptor);
-    ByteReader reader(file.Descriptor(), size);
+    TFolder folder(ExtractFilePath(FileName));
+    TFileReading reading(folder, FileName.substr(folder.Path().size()));
+    LoadFrom(reading);
+}
+
+void TBitmap::LoadFrom(TFileReading& Reading)
+{
+    ByteReader reader(Reading);
     *image_ = TBitmapImage(LoadImage(reader));
 }
 
@@ -357,4 +335,17 @@ bool TBitmap::Empty() const
 const TBitmapImage& TBitmap::Image() const
 {
     return *image_;
+}
+
+TBitmapFile::TBitmapFile(std::string Name) : name_(std::move(Name)) {}
+
+const TBitmap& TBitmapFile::Load(TFolder& Folder)
+{
+    TFileReading reading(Folder, name_);
+    if (reading.Identity() != loaded_) {
+        loaded_.reset();
+        bitmap_.LoadFrom(reading);
+        loaded_ = reading.Identity();
+    }
+    return bitmap_;
 }

@@ -1,7 +1,10 @@
 // Bitmaps loaded from Windows bitmap files.
 #pragma once
 
+#include "classlib/Folder.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +23,12 @@ public:
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
 
-    // Loads a Windows bitmap file. Raises EFOpenError when the file cannot be
-    // opened, EReadError when it ends before what its headers declare, and
-    // EInvalidGraphic when it is not a bitmap this class can show. A file of
-    // zero bytes loads as an empty picture.
+    // Loads a Windows bitmap file, read within FileReadTimeLimit. Raises
+    // EFOpenError when the file cannot be opened, EReadError when reading
+    // it fails, takes too long or ends before what its headers declare,
+    // EInvalidGraphic when it is not a bitmap this class can show, and
+    // EOutOfMemory when there is no memory to decode it. A file of zero
+    // bytes loads as an empty picture.
     void LoadFromFile(const std::string& FileName);
     // The same rules for the bytes of a file already in memory.
     void LoadFromBytes(std::string_view Bytes);
@@ -35,5 +40,24 @@ public:
     const TBitmapImage& Image() const;
 
 private:
+    friend class TBitmapFile;
+    void LoadFrom(TFileReading& Reading);
+
     std::unique_ptr<TBitmapImage> image_;
+};
+
+// A bitmap file of a folder, whose picture is kept while the file stays the
+// same: it is read and decoded again only when the file is another, or has
+// been written or touched, since it was last loaded.
+class TBitmapFile {
+public:
+    explicit TBitmapFile(std::string Name);
+
+    // The picture the file in Folder holds now; raises as LoadFromFile.
+    const TBitmap& Load(TFolder& Folder);
+
+private:
+    std::string name_;
+    TBitmap bitmap_;
+    std::optional<TFileIdentity> loaded_;
 };

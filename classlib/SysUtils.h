@@ -30,6 +30,12 @@ public:
     using Exception::Exception;
 };
 
+// Memory that cannot be had for what was asked of it.
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A form description that cannot be read; the message names the line and the name.
 class EFormReadError : public Exception {
 public:

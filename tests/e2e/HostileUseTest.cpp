@@ -1,6 +1,8 @@
 // The real Tessivo used in ways meant to break it: error boxes that would
-// bring themselves back, a picture that is a FIFO, a folder whose name is
-// no UTF-8, no display at all, and a user folder that must stay empty.
+// bring themselves back, a picture that is a FIFO, that stalls or fails on a
+// FUSE mount or has no memory to be decoded in, a folder whose name is no
+// UTF-8 or that is renamed under it, no /proc, no display at all, and a user
+// folder that must stay empty.
 #include "AccessibilityBus.h"
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
@@ -22,11 +24,15 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sched.h>
+#include <sstream>
 #include <string>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -404,7 +410,7 @@ public:
         // kind: the name MIT-MAGIC-COOKIE-1 and 16 bytes, each field counted
         // by two bytes, high first.
         std::string entry = "\xFF\xFF";
-        for (const std::string field : {std::string(), std::string(), std::string("MIT-MAGIC-COOKIE-1"), std::string(16, 'Z')}) {
+        for (const std::string& field : {std::string(), std::string(), std::string("MIT-MAGIC-COOKIE-1"), std::string(16, 'Z')}) {
             entry += char(field.size() >> 8);
             entry += char(field.size() & 0xFF);
             entry += field;
@@ -659,6 +665,264 @@ TEST_F(HostileUseOfTheUserFolders, CustomColoursOtherQtProgramsSavedAreNeitherRe
     CloseAndExpectACleanExit();
     EXPECT_EQ(ReadFile(saved), before);
     EXPECT_EQ(ContentsOf(saved.parent_path()), std::vector<std::string>{"QtProject.conf"});
+}
+
+// The processes whose parent is Pid.
+int ChildrenOf(int Pid)
+{
+    int children = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // The command's name, in parentheses, may hold spaces: the fields
+        // after it are the state and the parent's id.
+        std::istringstream after(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        if (after >> state >> parent && parent == Pid)
+            ++children;
+    }
+    return children;
+}
+
+// A FUSE mount of the test's own whose one file, "hint.bmp", stalls or
+// fails as Mode says (stalling_fs.py). Ending its server ends whatever still
+// waits on it.
+class StallingMount {
+public:
+    StallingMount(const std::string& Mode, const fs::path& Picture) : mountpoint_(folder_.Path() / "mnt")
+    {
+        fs::create_directory(mountpoint_);
+        server_ = fork();
+        if (server_ == 0) {
+            execl(STALLING_FS, STALLING_FS, Mode.c_str(), Picture.c_str(), mountpoint_.c_str(), nullptr);
+            _exit(127);
+        }
+        struct stat status {};
+        if (!WaitUntil(10s, [&] { return stat(File().c_str(), &status) == 0 && status.st_size > 0; }))
+            ADD_FAILURE() << "the FUSE server did not mount " << mountpoint_;
+    }
+    ~StallingMount()
+    {
+        kill(server_, SIGKILL);
+        WaitForExit(server_, 10s);
+        const pid_t unmount = fork();
+        if (unmount == 0) {
+            execlp("fusermount3", "fusermount3", "-u", "-z", mountpoint_.c_str(), nullptr);
+            _exit(127);
+        }
+        WaitForExit(unmount, 10s);
+    }
+    StallingMount(const StallingMount&) = delete;
+    StallingMount& operator=(const StallingMount&) = delete;
+
+    fs::path File() const { return mountpoint_ / "hint.bmp"; }
+
+private:
+    TemporaryFolder folder_;
+    fs::path mountpoint_;
+    pid_t server_ = -1;
+};
+
+struct PictureFault {
+    const char* Mode;
+    // What the box says after the picture's path.
+    const char* Reading;
+    const char* After;
+};
+
+void PrintTo(const PictureFault& Fault, std::ostream* Out)
+{
+    *Out << Fault.Mode;
+}
+
+class HostileFileSystem : public HostileUse, public ::testing::WithParamInterface<PictureFault> {
+protected:
+    // Whether the accessibility bus shows a node named Name within a while.
+    bool BusShows(const std::string& Name)
+    {
+        const auto named = [&](const std::vector<AccessibleNode>& Tree) {
+            return std::any_of(Tree.begin(), Tree.end(), [&](const AccessibleNode& Node) { return Node.Name == Name; });
+        };
+        return named(bus_->WaitForTree(10s, named));
+    }
+};
+
+TEST_P(HostileFileSystem, APictureThatStallsOrFailsGivesOneBoxAtEachTryAndTheProgramRunsOnAndExits)
+{
+    const PictureFault fault = GetParam();
+    const TemporaryFolder source;
+    WriteSolidPicture(source.Path() / "picture.bmp", Qt::red);
+    const StallingMount mount(fault.Mode, source.Path() / "picture.bmp");
+    bus_ = std::make_unique<AccessibilityBus>();
+    std::string folder;
+    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
+    options.PrepareFolder = [&](const std::string& Folder) {
+        folder = Folder;
+        fs::create_symlink(mount.File(), Folder + "/hint.bmp");
+    };
+    session_.StartTessivo(options);
+    session_.ClickOn(LeftGraphic);
+    for (const char* attempt : {"first", "second, while the first reader may still hang"}) {
+        SCOPED_TRACE(attempt);
+        session_.RestOn(LeftColour);
+        const auto box = WaitForOneBox();
+        ASSERT_TRUE(box) << "a box, not a program frozen on its picture";
+        EXPECT_TRUE(BusShows(fault.Reading + folder + "/hint.bmp" + fault.After));
+        EXPECT_LE(ChildrenOf(session_.TessivoPid()), 1) << "at most the one reader that hangs";
+        session_.PressKey("Return");
+        ASSERT_TRUE(session_.WaitForNoDialog(3s));
+        session_.MoveAway();
+    }
+    session_.ClickOn(LeftGraphic);
+    EXPECT_TRUE(session_.HintAt(LeftDuration)) << "the program still answers: a standard hint";
+    session_.CloseMainWindow();
+    EXPECT_EQ(session_.WaitForTessivoExit(10s), 0) << "closing ends the program while a reader may still hang";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HostileFileSystem,
+    ::testing::Values(PictureFault{"read", "Cannot read file ", " in time."},
+        PictureFault{"open", "Cannot read file ", " in time."}, PictureFault{"fail", "Cannot read file ", "."}),
+    [](const ::testing::TestParamInfo<PictureFault>& Info) { return std::string(Info.param.Mode); });
+
+// The strip of a hint shown at LeftColour with the graphic hint on, once no
+// box has come instead.
+std::optional<Pixels> GraphicStripAtLeftColour(XSession& Session)
+{
+    Session.ClickOn(LeftGraphic);
+    Session.RestOn(LeftColour);
+    const auto hint = Session.WaitForHint(2s);
+    if (!hint || !Session.Dialogs().empty())
+        return std::nullopt;
+    return Session.Grab({hint->Rect.X, hint->Rect.Y, StripWidth, hint->Rect.Height});
+}
+
+TEST_F(HostileUse, ThePictureComesFromTheExecutablesFolderAfterTheFolderIsRenamedAndAnotherTakesItsName)
+{
+    std::string folder;
+    session_.StartTessivo({.WithPicture = true,
+        .Environment = {},
+        .Subfolder = "Tessivo",
+        .PrepareFolder = [&folder](const std::string& Folder) { folder = Folder; }});
+    fs::rename(folder, folder + "-rinominata");
+    fs::create_directory(folder);
+    WriteSolidPicture(fs::path(folder) / "hint.bmp", Qt::red);
+    const auto strip = GraphicStripAtLeftColour(session_);
+    ASSERT_TRUE(strip) << "a graphic hint and no box";
+    EXPECT_TRUE(strip->Contains(Gold)) << "the picture beside the executable";
+    EXPECT_FALSE(strip->Contains(Red)) << "not the one in the folder that took the old name";
+}
+
+// Sanitizers read /proc as the program starts and set aside far more
+// address space than a memory limit allows: the tests that take /proc away
+// or limit the memory see only the program as built to be run.
+bool BuiltWithSanitizers()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+class HostileUseWithoutProc : public HostileUse, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileUseWithoutProc, StartedByAPathTheProgramFindsItsPicture)
+{
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers need /proc";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "taking /proc away needs a mount namespace, which needs the superuser";
+    std::string folder;
+    StartOptions options{.WithPicture = true, .Environment = {}, .Subfolder = "Tessivo"};
+    options.PrepareFolder = [&folder](const std::string& Folder) { folder = Folder; };
+    options.StartedAs = GetParam();
+    // In a mount namespace of its own, with an empty /proc; from its folder,
+    // which a relative path starts from.
+    options.BeforeExec = [&folder] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || chdir(folder.c_str()) != 0)
+            _exit(125);
+    };
+    session_.StartTessivo(options);
+    const auto strip = GraphicStripAtLeftColour(session_);
+    ASSERT_TRUE(strip) << "a graphic hint and no box";
+    EXPECT_TRUE(strip->Contains(Gold)) << "the picture beside the executable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostileUseWithoutProc, ::testing::Values("FOLDER/Tessivo", "./Tessivo"),
+    [](const ::testing::TestParamInfo<const char*>& Info) { return Info.index == 0 ? "Absolute" : "Relative"; });
+
+// A 60-byte run-length bitmap of 4096 x 8192 pixels: one palette entry and
+// the end code, which decodes to 128 MiB.
+std::string LargestPictureInSixtyBytes()
+{
+    std::string bytes(60, '\0');
+    const auto put32 = [&](std::size_t At, std::uint32_t Value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes[At + std::size_t(shift / 8)] = char((Value >> shift) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 60);
+    put32(10, 58);
+    put32(14, 40);
+    put32(18, 4096);
+    put32(22, 8192);
+    bytes[26] = 1;
+    bytes[28] = 8;
+    put32(30, 1);
+    put32(46, 1);
+    put32(54, 0x00FFFFFF);
+    bytes[59] = 1;
+    return bytes;
+}
+
+// The address space a process has mapped, in KiB.
+long long MappedKiB(int Pid)
+{
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        long long value = 0;
+        if (field == "VmSize:" && status >> value)
+            return value;
+    }
+    return -1;
+}
+
+TEST_F(HostileUse, APictureThatCannotBeDecodedForWantOfMemoryGivesOneBoxAndTheProgramRunsOn)
+{
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers need more address space than the limit";
+    bus_ = std::make_unique<AccessibilityBus>();
+    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
+    options.PrepareFolder = [](const std::string& Folder) {
+        std::ofstream(Folder + "/hint.bmp", std::ios::binary) << LargestPictureInSixtyBytes();
+    };
+    session_.StartTessivo(options);
+    // As "ulimit -v" would, but counted from what the running program has
+    // mapped, which varies from run to run with its threads' memory pools:
+    // 64 MiB more, plenty for a hint and a box, and far from the 160 MiB the
+    // picture's decoding takes.
+    const long long mapped = MappedKiB(session_.TessivoPid());
+    ASSERT_GT(mapped, 0);
+    const rlim_t limit = rlim_t(mapped + 64 * 1024) * 1024;
+    const rlimit limits{limit, limit};
+    ASSERT_EQ(prlimit(session_.TessivoPid(), RLIMIT_AS, &limits, nullptr), 0);
+    session_.ClickOn(LeftGraphic);
+    session_.RestOn(LeftColour);
+    ASSERT_TRUE(WaitForOneBox()) << "a box, not a hint without its picture";
+    const auto named = [](const std::vector<AccessibleNode>& Tree) {
+        return std::any_of(Tree.begin(), Tree.end(), [](const AccessibleNode& Node) { return Node.Name == "Out of memory."; });
+    };
+    EXPECT_TRUE(named(bus_->WaitForTree(10s, named)));
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+    session_.ClickOn(LeftGraphic);
+    EXPECT_TRUE(session_.HintAt(LeftDuration)) << "the program still answers: a standard hint";
 }
 
 } // namespace

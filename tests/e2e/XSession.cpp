@@ -216,7 +216,12 @@ void XSession::StartTessivo(const StartOptions& Options)
         dup2(log, STDOUT_FILENO);
         if (!Options.WorkingDirectory.empty() && chdir(Options.WorkingDirectory.c_str()) != 0)
             _exit(126);
-        std::vector<char*> arguments{const_cast<char*>("Tessivo")};
+        if (Options.BeforeExec)
+            Options.BeforeExec();
+        std::string startedAs = Options.StartedAs;
+        if (const auto at = startedAs.find("FOLDER"); at != std::string::npos)
+            startedAs.replace(at, 6, home.native());
+        std::vector<char*> arguments{startedAs.data()};
         for (const std::string& argument : Options.Arguments)
             arguments.push_back(const_cast<char*>(argument.c_str()));
         arguments.push_back(nullptr);

@@ -88,6 +88,13 @@ struct StartOptions {
     std::function<void(const std::string& Folder)> PrepareFolder{};
     // Command-line arguments after the program's name.
     std::vector<std::string> Arguments{};
+    // How Tessivo is named to itself (its argv[0]): "Tessivo", as a shell
+    // names a program found on its path, or a path to the executable, with
+    // "FOLDER" standing for its folder.
+    std::string StartedAs = "Tessivo";
+    // Called in Tessivo's process just before it is executed: to set a
+    // resource limit or change what the process sees of the file system.
+    std::function<void()> BeforeExec{};
 };
 
 class XSession {
@@ -100,6 +107,8 @@ public:
     // Starts Tessivo from a folder of its own and waits for its main window.
     void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();
+    // Tessivo's process id while it runs.
+    int TessivoPid() const { return tessivoPid_; }
     // Asks the main window to close, as a window manager's close button does
     // (WM_DELETE_WINDOW).
     void CloseMainWindow();

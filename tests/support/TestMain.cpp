@@ -46,11 +46,9 @@ private:
 class TTestApplication : public TApplication {
 public:
     TTestApplication(int argc, char** argv, const PictureFolder& Folder)
-        : TApplication(argc, argv), exeName_((Folder.Path() / "tessivo_tests").native())
+        : TApplication(argc, argv, (Folder.Path() / "tessivo_tests").native())
     {
     }
-
-    std::string ExeName() const override { return exeName_; }
 
 protected:
     // The tests run on the platform their environment names, Qt's offscreen
@@ -58,9 +56,6 @@ protected:
     // ("offscreen:configfile=...") included, which the program itself would
     // not take.
     void ChooseWindowSystem() override {}
-
-private:
-    std::string exeName_;
 };
 
 } // namespace

@@ -15,12 +15,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,16 +167,25 @@ TEST(Bitmap, LoadingFromAFile)
     EXPECT_TRUE(bitmap.Empty());
 }
 
-// What the process has read through system calls so far, in bytes.
+// What the process has read through system calls so far, in bytes, leaving
+// out what it wrote itself: a file is read by a reader process of its own,
+// whose counts join the process's when it ends, and whose bytes the process
+// then reads again from the reader. What was read and not written is what
+// came from files.
 long long BytesReadSoFar()
 {
     std::ifstream io("/proc/self/io");
     std::string field;
     long long value = 0;
-    while (io >> field >> value)
+    long long read = -1;
+    long long written = -1;
+    while (io >> field >> value) {
         if (field == "rchar:")
-            return value;
-    return -1;
+            read = value;
+        if (field == "wchar:")
+            written = value;
+    }
+    return read - written;
 }
 
 // Loads a file and tells how many bytes that read, leaving out what asking
@@ -251,6 +267,208 @@ TEST(Bitmap, AFileIsReadNoFurtherThanItsCheckedHeadersJustify)
     EXPECT_EQ(LoadOutcome(endless), Outcome::Invalid);
     write(endless, std::ssize(endless));
     EXPECT_LT(BytesReadLoading(path), 100 * 1024) << "the stream is read a little ahead, not to its four megabytes";
+}
+
+// A run-length file of one palette entry whose stream is the end code
+// alone: a picture of any size in 60 bytes.
+std::string EndCodeOnly(std::int32_t Width, std::int32_t Height)
+{
+    return MakeBitmap(Width, Height, 8, 1, {0xFFFFFF}, std::string("\x00\x01", 2));
+}
+
+TEST(Bitmap, ThePixelLimitAdmitsExactlyItsCountAndNotOnePixelMore)
+{
+    static_assert(8283LL * 4051 == MaxBitmapPixels + 1);
+    const struct {
+        std::int32_t Width, Height;
+        Outcome Expected;
+    } cases[]{
+        {8192, 4096, Outcome::Loads},
+        {MaxBitmapSide, 1024, Outcome::Loads},
+        {8283, 4051, Outcome::Invalid},
+    };
+    for (const auto& picture : cases) {
+        SCOPED_TRACE(std::to_string(picture.Width) + " x " + std::to_string(picture.Height));
+        EXPECT_EQ(LoadOutcome(EndCodeOnly(picture.Width, picture.Height)), picture.Expected);
+    }
+}
+
+// The most memory the process has held resident since the peak was last
+// reset, in KiB; resetting brings the peak down to what it holds now.
+long long PeakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        long long value = 0;
+        if (field == "VmHWM:" && status >> value)
+            return value;
+    }
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST(Bitmap, ATinyFileClaimingTheLargestPictureIsAReadErrorThatSetsAsideNoMoreThanTheFileHolds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("hint.bmp").toStdString();
+    // 8192 x 4096 at 32 bits: 128 MiB of pixels claimed, 16 bytes given.
+    const std::string claim = MakeBitmap(8192, 4096, 32, 0, {}, std::string(16, '\x80'));
+    ASSERT_EQ(claim.size(), 70u);
+    std::ofstream(path, std::ios::binary) << claim;
+
+    ResetPeakResident();
+    const long long before = PeakResidentKiB();
+    ASSERT_GT(before, 0);
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(path);
+        ADD_FAILURE() << "it loaded";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Stream read error");
+    }
+    EXPECT_LT(PeakResidentKiB() - before, 4 * 1024) << "KiB set aside for the 128 MiB claimed";
+}
+
+// Sets a file's modification time, leaving its access time.
+void SetModified(const std::string& Path, timespec Modified)
+{
+    const timespec times[2]{{0, UTIME_OMIT}, Modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+}
+
+timespec ModifiedOf(const std::string& Path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(Path.c_str(), &status), 0);
+    return status.st_mtim;
+}
+
+TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string folderPath = temporary.path().toStdString() + "/";
+    const std::string path = folderPath + "hint.bmp";
+    const std::string red = SolidBitmap(8, 8, 255, 0, 0);
+    std::ofstream(path, std::ios::binary) << red;
+    TFolder folder(folderPath);
+    TBitmapFile picture("hint.bmp");
+    // A picture decoded again is another image, with a key of its own.
+    qint64 lastKey = 0;
+    const auto loadShows = [&](QColor& Shows) {
+        const TBitmapImage& image = picture.Load(folder).Image();
+        Shows = image.pixelColor(0, 0);
+        const bool decoded = image.cacheKey() != lastKey;
+        lastKey = image.cacheKey();
+        return decoded;
+    };
+    QColor shows;
+    EXPECT_TRUE(loadShows(shows)) << "the first load decodes the file";
+    EXPECT_EQ(shows, QColor(255, 0, 0));
+
+    const timespec written = ModifiedOf(path);
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        bool ReadAgain;
+        QColor Shows;
+    } cases[]{
+        {"untouched", [] {}, false, QColor(255, 0, 0)},
+        {"touched: modified a nanosecond later",
+            [&] { SetModified(path, {written.tv_sec, (written.tv_nsec + 1) % 1000000000}); }, true, QColor(255, 0, 0)},
+        {"rewritten in place with a picture of the same size",
+            [&] {
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << SolidBitmap(8, 8, 0, 255, 0);
+                SetModified(path, {written.tv_sec + 2, written.tv_nsec});
+            },
+            true, QColor(0, 255, 0)},
+        {"replaced by a file renamed over it, with the same times",
+            [&] {
+                const std::string other = folderPath + "other.bmp";
+                std::ofstream(other, std::ios::binary) << SolidBitmap(8, 8, 0, 0, 255);
+                SetModified(other, ModifiedOf(path));
+                ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+            },
+            true, QColor(0, 0, 255)},
+        {"untouched after all that", [] {}, false, QColor(0, 0, 255)},
+    };
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.What);
+        change.Change();
+        EXPECT_EQ(loadShows(shows), change.ReadAgain);
+        EXPECT_EQ(shows, change.Shows);
+    }
+}
+
+TEST(BitmapFile, AHeldFolderServesItsOwnFileUnderAnyNameAndMessagesNameTheFileByThePathItWasOpenedBy)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string base = temporary.path().toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(base + "/Tessivo")));
+    std::ofstream(base + "/Tessivo/hint.bmp", std::ios::binary) << SolidBitmap(4, 4, 255, 0, 0);
+    TFolder folder(base + "/Tessivo/");
+    ASSERT_EQ(std::rename((base + "/Tessivo").c_str(), (base + "/Moved").c_str()), 0);
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(base + "/Tessivo")));
+    std::ofstream(base + "/Tessivo/hint.bmp", std::ios::binary) << SolidBitmap(4, 4, 0, 255, 0);
+
+    TBitmapFile picture("hint.bmp");
+    EXPECT_EQ(picture.Load(folder).Image().pixelColor(0, 0), QColor(255, 0, 0)) << "the held folder's picture";
+    ASSERT_EQ(std::remove((base + "/Moved/hint.bmp").c_str()), 0);
+    try {
+        picture.Load(folder);
+        ADD_FAILURE() << "the picture is gone from the held folder";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "Cannot open file " + base + "/Tessivo/hint.bmp");
+    }
+}
+
+// The processes whose parent is this one.
+std::set<int> OwnChildren()
+{
+    std::set<int> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        std::istringstream after(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        if (after >> state >> parent && parent == getpid())
+            children.insert(std::stoi(entry.path().filename().native()));
+    }
+    return children;
+}
+
+TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasANewOne)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string folderPath = temporary.path().toStdString() + "/";
+    std::ofstream(folderPath + "hint.bmp", std::ios::binary) << TwoByTwo();
+    const std::set<int> before = OwnChildren();
+    TFolder folder(folderPath);
+    std::vector<int> readers;
+    std::ranges::set_difference(OwnChildren(), before, std::back_inserter(readers));
+    ASSERT_EQ(readers.size(), 1u) << "the folder's reader";
+    // Stopped, the reader answers nothing, as one held up by a stalled
+    // file system.
+    ASSERT_EQ(kill(readers[0], SIGSTOP), 0);
+    TBitmapFile picture("hint.bmp");
+    try {
+        picture.Load(folder);
+        ADD_FAILURE() << "a reader that does not answer gave the picture";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Cannot read file " + folderPath + "hint.bmp in time");
+    }
+    EXPECT_EQ(picture.Load(folder).Width(), 2) << "once the stopped reader is gone, another reads the picture";
 }
 
 // The public bitmap suite, with what each file must do.

@@ -1,0 +1,337 @@
+#include "classlib/Folder.h"
+
+#include "classlib/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the reader is asked: to open a file (OpenCode, then the name's
+// length and bytes), to close it (CloseCode), or for the open file's bytes
+// from From up to End. It answers an open with an OpenAnswer, and bytes with
+// chunks, each a header and Count bytes, ending with a header of no bytes
+// that holds the error that stopped it, if any.
+struct Request {
+    std::uint64_t From = 0;
+    std::uint64_t End = 0;
+};
+constexpr std::uint64_t OpenCode = ~std::uint64_t(0);
+constexpr std::uint64_t CloseCode = OpenCode - 1;
+
+struct OpenAnswer {
+    std::int32_t Opened = 0;
+    TFileIdentity Identity;
+};
+
+struct ChunkHeader {
+    std::uint64_t Count = 0;
+    std::int32_t Error = 0;
+};
+
+constexpr std::size_t ChunkSize = 64 * 1024;
+
+// How long a reading waits for the reader killed before it to end: a
+// reader that was only slow ends well within it.
+constexpr std::chrono::milliseconds KilledReaderGrace{20};
+constexpr std::size_t LongestName = 4096;
+
+// The reader is a copy of the process it reads for: it makes system calls
+// only, and allocates nothing. Its counts of what it reads and writes join
+// its parent's when it ends; the messages go by send and recv, which are
+// left out of those counts, so that they count the files' bytes once each.
+bool SendAll(int Channel, const void* Data, std::size_t Size)
+{
+    const auto* at = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t sent = send(Channel, at, Size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        at += sent;
+        Size -= std::size_t(sent);
+    }
+    return true;
+}
+
+bool ReceiveAll(int Channel, void* Data, std::size_t Size)
+{
+    auto* at = static_cast<char*>(Data);
+    while (Size > 0) {
+        const ssize_t received = recv(Channel, at, Size, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        at += received;
+        Size -= std::size_t(received);
+    }
+    return true;
+}
+
+TFileIdentity IdentityOf(const struct stat& Status)
+{
+    return {std::uint64_t(Status.st_dev), std::uint64_t(Status.st_ino), std::uint64_t(Status.st_size),
+        Status.st_mtim.tv_sec, Status.st_mtim.tv_nsec, Status.st_ctim.tv_sec, Status.st_ctim.tv_nsec};
+}
+
+// Opens the file without waiting for another process (a named pipe or a
+// device would otherwise block until something opens its other end); only
+// a regular file counts as opened. Returns the descriptor, or -1.
+int OpenRegularFile(int Folder, int Channel, const char* Name)
+{
+    const int file = openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    OpenAnswer answer;
+    answer.Opened = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    if (answer.Opened)
+        answer.Identity = IdentityOf(status);
+    else if (file >= 0)
+        close(file);
+    if (!SendAll(Channel, &answer, sizeof answer))
+        _exit(0);
+    return answer.Opened ? file : -1;
+}
+
+// Sends the bytes asked for, in chunks, and the header that ends the answer.
+bool Answer(int File, int Channel, const Request& Asked)
+{
+    char buffer[ChunkSize];
+    ChunkHeader header;
+    for (std::uint64_t at = Asked.From; at < Asked.End;) {
+        const ssize_t count = pread(File, buffer, std::min<std::uint64_t>(ChunkSize, Asked.End - at), off_t(at));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            header.Error = count < 0 ? errno : 0;
+            break;
+        }
+        header.Count = std::uint64_t(count);
+        if (!SendAll(Channel, &header, sizeof header) || !SendAll(Channel, buffer, std::size_t(count)))
+            return false;
+        at += std::uint64_t(count);
+    }
+    header.Count = 0;
+    return SendAll(Channel, &header, sizeof header);
+}
+
+// Answers requests until the channel closes.
+[[noreturn]] void ServeFolder(int Folder, int Channel)
+{
+    int file = -1;
+    Request request;
+    char name[LongestName + 1];
+    while (ReceiveAll(Channel, &request, sizeof request)) {
+        if (request.From == OpenCode) {
+            if (request.End > LongestName || !ReceiveAll(Channel, name, request.End))
+                break;
+            name[request.End] = '\0';
+            file = OpenRegularFile(Folder, Channel, name);
+        } else if (request.From == CloseCode) {
+            close(file);
+            file = -1;
+        } else if (file < 0 || !Answer(file, Channel, request)) {
+            break;
+        }
+    }
+    _exit(0);
+}
+
+// The reader keeps the folder and its channel as descriptors 0 and 1 and
+// closes every other one it inherited: a reader left hanging must not keep
+// the program's connections (its display, its session bus) open after the
+// program has ended.
+void KeepOnly(int Folder, int Channel)
+{
+    const int folder = fcntl(Folder, F_DUPFD, 2);
+    const int channel = fcntl(Channel, F_DUPFD, 2);
+    if (folder < 0 || channel < 0 || dup2(folder, 0) < 0 || dup2(channel, 1) < 0)
+        _exit(1);
+    close_range(2, ~0U, 0);
+}
+
+} // namespace
+
+TFolder::TFolder(std::string Path) : path_(std::move(Path))
+{
+    descriptor_ = open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    StartReader();
+}
+
+// The reader waits for a request, which nothing but the end of the process
+// can hold up: it is ended at once, and does not stay a zombie.
+TFolder::~TFolder()
+{
+    if (reader_ >= 0) {
+        close(channel_);
+        kill(reader_, SIGKILL);
+        while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (descriptor_ >= 0)
+        close(descriptor_);
+}
+
+bool TFolder::StartReader()
+{
+    if (reader_ >= 0)
+        return true;
+    int ends[2];
+    if (descriptor_ < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    reader_ = fork();
+    if (reader_ == 0) {
+        close(ends[0]);
+        KeepOnly(descriptor_, ends[1]);
+        ServeFolder(0, 1);
+    }
+    close(ends[1]);
+    if (reader_ < 0) {
+        close(ends[0]);
+        return false;
+    }
+    channel_ = ends[0];
+    return true;
+}
+
+// A reader killed while it was only slow ends at once; one killed in the
+// middle of a call that its file system holds up ends when that call does.
+bool TFolder::AbandonedReaderHangs()
+{
+    if (abandonedReader_ < 0)
+        return false;
+    // The C library's own declaration of pidfd_open is unusable from C++
+    // in the version this is built with: the system call, then.
+    const int process = int(syscall(SYS_pidfd_open, abandonedReader_, 0));
+    pollfd ended{process, POLLIN, 0};
+    const bool hangs = process >= 0 && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
+    if (process >= 0)
+        close(process);
+    if (hangs)
+        return true;
+    waitpid(abandonedReader_, nullptr, WNOHANG);
+    abandonedReader_ = -1;
+    return false;
+}
+
+void TFolder::AbandonReader() noexcept
+{
+    if (reader_ < 0)
+        return;
+    kill(reader_, SIGKILL);
+    close(channel_);
+    abandonedReader_ = reader_;
+    reader_ = -1;
+    channel_ = -1;
+}
+
+TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
+    : folder_(Folder), fileName_(Folder.Path() + Name), deadline_(std::chrono::steady_clock::now() + FileReadTimeLimit)
+{
+    if (Folder.reader_ < 0 && Folder.AbandonedReaderHangs())
+        throw EReadError("Cannot read file " + fileName_ + " in time");
+    if (Name.size() > LongestName)
+        throw EFOpenError("Cannot open file " + fileName_);
+    const Request opening{OpenCode, Name.size()};
+    OpenAnswer answer;
+    if (!Folder.StartReader() || !Send(&opening, sizeof opening) || !Send(Name.data(), Name.size())
+        || !Receive(&answer, sizeof answer)) {
+        Folder.AbandonReader();
+        throw EFOpenError("Cannot open file " + fileName_);
+    }
+    idle_ = true;
+    if (!answer.Opened)
+        throw EFOpenError("Cannot open file " + fileName_);
+    opened_ = true;
+    identity_ = answer.Identity;
+}
+
+// A reader that answered every request closes the file and waits for the
+// next reading; one cut off in the middle of an answer cannot be trusted
+// with another.
+TFileReading::~TFileReading()
+{
+    const Request closing{CloseCode, 0};
+    if (!idle_ || (opened_ && !Send(&closing, sizeof closing)))
+        folder_.AbandonReader();
+}
+
+void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
+{
+    End = std::min<std::uint64_t>(End, identity_.Size);
+    if (End <= Bytes.size())
+        return;
+    const Request request{Bytes.size(), End};
+    idle_ = false;
+    if (!Send(&request, sizeof request))
+        ThrowReadError();
+    // What is set aside is bounded by the file's size.
+    Bytes.reserve(End);
+    for (;;) {
+        ChunkHeader header;
+        if (!Receive(&header, sizeof header) || header.Count > End - Bytes.size())
+            ThrowReadError();
+        if (header.Count == 0) {
+            idle_ = true;
+            if (header.Error != 0)
+                ThrowReadError();
+            return;
+        }
+        const std::size_t before = Bytes.size();
+        Bytes.resize(before + header.Count);
+        if (!Receive(Bytes.data() + before, header.Count)) {
+            Bytes.resize(before);
+            ThrowReadError();
+        }
+    }
+}
+
+bool TFileReading::Send(const void* Data, std::size_t Size)
+{
+    idle_ = false;
+    return send(folder_.channel_, Data, Size, MSG_NOSIGNAL) == ssize_t(Size);
+}
+
+bool TFileReading::Receive(void* Data, std::size_t Size)
+{
+    auto* at = static_cast<char*>(Data);
+    while (Size > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        pollfd wait{folder_.channel_, POLLIN, 0};
+        const int ready = poll(&wait, 1, int(std::max<std::int64_t>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            GiveUp();
+        const ssize_t received = ready < 0 ? -1 : recv(folder_.channel_, at, Size, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0)
+            return false;
+        at += received;
+        Size -= std::size_t(received);
+    }
+    return true;
+}
+
+void TFileReading::GiveUp()
+{
+    folder_.AbandonReader();
+    throw EReadError("Cannot read file " + fileName_ + " in time");
+}
+
+void TFileReading::ThrowReadError()
+{
+    if (!idle_)
+        folder_.AbandonReader();
+    throw EReadError("Cannot read file " + fileName_);
+}
