@@ -241,12 +241,22 @@ TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
         throw EReadError("Cannot read file " + fileName_ + " in time");
     if (Name.size() > LongestName)
         throw EFOpenError("Cannot open file " + fileName_);
-    const Request opening{OpenCode, Name.size()};
     OpenAnswer answer;
-    if (!Folder.StartReader() || !Send(&opening, sizeof opening) || !Send(Name.data(), Name.size())
-        || !Receive(&answer, sizeof answer)) {
+    const auto askToOpen = [&] {
+        const Request opening{OpenCode, Name.size()};
+        return Folder.StartReader() && Send(&opening, sizeof opening) && Send(Name.data(), Name.size())
+            && Receive(&answer, sizeof answer);
+    };
+    // A reader that has ended since the last reading (another program killed
+    // it, say) knows nothing of this file: a new one is asked once more
+    // before the file counts as one that cannot be opened.
+    if (!askToOpen()) {
         Folder.AbandonReader();
-        throw EFOpenError("Cannot open file " + fileName_);
+        Folder.AbandonedReaderHangs();
+        if (!askToOpen()) {
+            Folder.AbandonReader();
+            throw EFOpenError("Cannot open file " + fileName_);
+        }
     }
     idle_ = true;
     if (!answer.Opened)

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
@@ -469,6 +470,25 @@ TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasA
         EXPECT_EQ(error.Message(), "Cannot read file " + folderPath + "hint.bmp in time");
     }
     EXPECT_EQ(picture.Load(folder).Width(), 2) << "once the stopped reader is gone, another reads the picture";
+}
+
+TEST(Folder, AReaderThatHasEndedIsReplacedAndTheFileStillRead)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string folderPath = temporary.path().toStdString() + "/";
+    std::ofstream(folderPath + "hint.bmp", std::ios::binary) << TwoByTwo();
+    const std::set<int> before = OwnChildren();
+    TFolder folder(folderPath);
+    std::vector<int> readers;
+    std::ranges::set_difference(OwnChildren(), before, std::back_inserter(readers));
+    ASSERT_EQ(readers.size(), 1u) << "the folder's reader";
+    // Killed by another program while it waited for a request.
+    ASSERT_EQ(kill(readers[0], SIGKILL), 0);
+    ASSERT_EQ(waitpid(readers[0], nullptr, 0), readers[0]);
+
+    TBitmapFile picture("hint.bmp");
+    EXPECT_EQ(picture.Load(folder).Width(), 2) << "a new reader reads the picture";
 }
 
 // The public bitmap suite, with what each file must do.

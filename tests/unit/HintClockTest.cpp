@@ -107,6 +107,15 @@ private:
 
 TEST(PreciseClock, WithNoFileDescriptorLeftItIsMadeButCannotStartUntilOneIsFree)
 {
+    // UndefinedBehaviorSanitizer checks an object's dynamic type through a
+    // pipe the first time it meets the type, and takes a refused pipe for a
+    // bad object: the types this test meets are met once beforehand.
+    try {
+        TPreciseClock().Start(1, [] {});
+        throw Exception("met");
+    } catch (const Exception& E) {
+        static_cast<void>(E.what());
+    }
     std::unique_ptr<TPreciseClock> clock;
     {
         const NoFileDescriptorLeft exhausted;

@@ -31,12 +31,10 @@ public:
 };
 
 // A clock that the system gives no timer, as when the process has no file
-// descriptor left.
-class TClockWithoutTimer : public THintClock {
+// descriptor left; the test still moves its time on.
+class TClockWithoutTimer : public TManualClock {
 public:
     void Start(int, std::function<void()>) override { throw Exception("Cannot create the hint timer"); }
-    void Stop() override {}
-    long long Now() const override { return 0; }
 };
 
 class HintFailures : public SampleFormFixture {
@@ -61,24 +59,28 @@ protected:
 
 struct Failure {
     const char* What;
-    std::function<void(THintManager&)> Arrange;
+    std::function<void()> Arrange;
     std::string Message;
 };
 
 TEST_F(HintFailures, AHintThatCannotComeIsReportedOnceAndSkippedAndTheNextControlTriesAgain)
 {
     const std::vector<Failure> failures{
-        {"a hint window that cannot be made",
-            [](THintManager&) { HintWindowClass = ClassRef<TUnmakeableHintWindow>(); }, "No window for the hint"},
+        {"a hint window that cannot be made", [] { HintWindowClass = ClassRef<TUnmakeableHintWindow>(); },
+            "No window for the hint"},
         {"a clock that cannot start",
-            [](THintManager& Hints) { Hints.SetClock(std::make_unique<TClockWithoutTimer>()); },
+            [this] {
+                auto clock = std::make_unique<TClockWithoutTimer>();
+                clock_ = clock.get();
+                Hints().SetClock(std::move(clock));
+            },
             "Cannot create the hint timer"},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.What);
         TearDown();
         SetUp();
-        failure.Arrange(Hints());
+        failure.Arrange();
 
         PointAtWithoutEscape(*Form().ButtonFirst);
         EXPECT_EQ(reports_, std::vector<std::string>{failure.Message});
