@@ -216,9 +216,12 @@ private:
     TApplication& owner_;
 };
 
-// Notices a hint window that another client of the X server has destroyed.
-// Qt does not notice: it would go on showing and hiding a window that is no
-// more, and no hint would show again. The hint manager makes a new one.
+// Notices a window of the application's that another client of the X
+// server has destroyed. Qt does not notice: it would go on showing and
+// hiding a hint window that is no more, and no hint would show again, so the
+// hint manager makes a new one; and it would run on without its main window,
+// with nothing left to use or close, so the application ends as if the main
+// window had been closed.
 class TLostWindowWatch : public QAbstractNativeEventFilter {
 public:
     explicit TLostWindowWatch(TApplication& Owner) : owner_(Owner) {}
@@ -242,6 +245,8 @@ private:
         THintManager& hints = owner_.HintManager();
         if (THintWindow* hint = hints.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
             hints.WindowLost();
+        else if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
+            QCoreApplication::exit(0);
     }
 
     TApplication& owner_;
