@@ -1,6 +1,7 @@
 #include "classlib/Application.h"
 
 #include "classlib/ClassRegistry.h"
+#include "classlib/ControlWidget.h"
 #include "classlib/CommandLine.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
@@ -13,6 +14,7 @@
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -43,6 +45,36 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// Ends the application as closing its main window would when another
+// client of the X server destroys that window. Qt does not notice: the
+// program would run on with nothing left to use or close.
+class TMainWindowWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TMainWindowWatch(const TApplication& Owner) : owner_(Owner) {}
+
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
+    {
+        if (EventType != "xcb_generic_event_t")
+            return false;
+        // Only the server's own word counts, not an event another client sent.
+        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
+        if (event.response_type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            CallFromEventLoop([&] { WindowDestroyed(window); });
+        }
+        return false;
+    }
+
+private:
+    void WindowDestroyed(xcb_window_t Window)
+    {
+        if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
+            QCoreApplication::exit(0);
+    }
+
+    const TApplication& owner_;
+};
 
 // The absolute path, with no link left in it, of a file that exists.
 std::string RealPath(const std::string& Path)
@@ -210,11 +242,12 @@ void LoadQtTranslations(QTranslator& Translator)
 
 } // namespace
 
-// The window system as the application holds it: Qt's application object
-// and the translation of Qt's own texts.
+// The window system as the application holds it: Qt's application object,
+// the translation of Qt's own texts and the watch on the main window.
 class TApplication::TWindowSystem {
 public:
-    TWindowSystem(int& argc, char** argv) : qt_(argc, argv)
+    TWindowSystem(const TApplication& Application, int& argc, char** argv)
+        : qt_(argc, argv), mainWindowWatch_(Application)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -223,11 +256,13 @@ public:
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
         SetApplicationIcon();
+        qt_.installNativeEventFilter(&mainWindowWatch_);
     }
 
 private:
     QApplication qt_;
     QTranslator translator_;
+    TMainWindowWatch mainWindowWatch_;
 };
 
 TApplication::TApplication(int argc, char** argv)
@@ -276,7 +311,7 @@ void TApplication::Initialize()
     if (!ReadCommandLine())
         return;
     ChooseWindowSystem();
-    windowSystem_ = std::make_unique<TWindowSystem>(qtArgc_, qtArgv_.data());
+    windowSystem_ = std::make_unique<TWindowSystem>(*this, qtArgc_, qtArgv_.data());
     screen_ = std::make_unique<TScreen>();
     ::Screen = screen_.get();
     THintHost& host = *this;

@@ -39,8 +39,10 @@ void CentreFrame(QWidget& Dialog)
 }
 
 // A window manager frames a window as it maps it, so its frame's size is
-// known only once the window is first shown on the screen: the frame is
-// centred again then, before the window's first paint.
+// known only once the window is on the screen, and Qt may hear of the frame
+// before or after the window's first exposure: the frame is centred again
+// as soon as the window is exposed or moved with a frame around it. Without
+// a window manager there is no frame, and nothing to centre again.
 class TCentreWhenFramed : public QObject {
 public:
     explicit TCentreWhenFramed(QWidget& Dialog) : QObject(&Dialog), dialog_(Dialog)
@@ -51,7 +53,8 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Expose && static_cast<QWindow*>(Watched)->isExposed()) {
+        const bool placed = Event->type() == QEvent::Expose || Event->type() == QEvent::Move;
+        if (placed && dialog_.frameGeometry().size() != dialog_.geometry().size()) {
             Watched->removeEventFilter(this);
             CentreFrame(dialog_);
         }

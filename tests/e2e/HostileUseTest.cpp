@@ -57,6 +57,20 @@ constexpr int StripWidth = 18;
 // Longer than the hint pause and the time an error box used to take to come back.
 constexpr auto WellOverThePause = 1500ms;
 
+// Sanitizers read /proc as the program starts, set aside far more address
+// space than a memory limit allows, and check an object's type through a
+// pipe, which a process without a descriptor to spare cannot make: the
+// tests that take /proc away, limit the memory or use up the descriptors
+// see only the program as built to be run.
+bool BuiltWithSanitizers()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 // A folder of the test's own, removed with everything in it at the end.
 class TemporaryFolder {
 public:
@@ -200,6 +214,8 @@ TEST_F(HostileUse, APromptClosedWithThePointerOutsideTheMainWindowLeavesTheContr
 
 TEST_F(HostileUse, WithNoFileDescriptorLeftPointingAtAControlGivesOneBoxAndTheProgramRunsOn)
 {
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
     session_.StartTessivo();
     session_.ExhaustTessivosFiles();
     session_.RestOn(LeftColour);
@@ -230,6 +246,29 @@ TEST_F(HostileUse, AHintWindowAnotherClientDestroysIsMadeAgainForTheNextHint)
     session_.DestroyWindow(next->Id);
     EXPECT_TRUE(session_.HintAt(LeftColour)) << "destroyed while it was hidden: the next hint shows";
     EXPECT_TRUE(session_.TessivoRunning());
+    EXPECT_EQ(session_.TessivoLog(), "");
+}
+
+// Another program destroying the main window leaves nothing to use: the
+// program ends as if the window had been closed, whatever was open.
+TEST_F(HostileUse, AMainWindowAnotherClientDestroysWhileAHintShowsEndsTheProgramAsClosingItWould)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = true, .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
+    ASSERT_TRUE(session_.HintAt(LeftColour));
+    session_.DestroyWindow(session_.MainWindowId());
+    EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0)) << session_.TessivoLog();
+    EXPECT_EQ(session_.TessivoLog(), "");
+}
+
+TEST_F(HostileUse, AMainWindowAnotherClientDestroysWhileThePromptIsOpenEndsTheProgramAsClosingItWould)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = true, .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
+    session_.Click(session_.ScreenX(LeftDuration), session_.ScreenY(LeftDuration));
+    ASSERT_TRUE(session_.WaitForDialog(3s)) << "the duration prompt";
+    session_.DestroyWindow(session_.MainWindowId());
+    EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0)) << session_.TessivoLog();
     EXPECT_EQ(session_.TessivoLog(), "");
 }
 
@@ -813,18 +852,6 @@ TEST_F(HostileUse, ThePictureComesFromTheExecutablesFolderAfterTheFolderIsRename
     ASSERT_TRUE(strip) << "a graphic hint and no box";
     EXPECT_TRUE(strip->Contains(Gold)) << "the picture beside the executable";
     EXPECT_FALSE(strip->Contains(Red)) << "not the one in the folder that took the old name";
-}
-
-// Sanitizers read /proc as the program starts and set aside far more
-// address space than a memory limit allows: the tests that take /proc away
-// or limit the memory see only the program as built to be run.
-bool BuiltWithSanitizers()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-    return true;
-#else
-    return false;
-#endif
 }
 
 class HostileUseWithoutProc : public HostileUse, public ::testing::WithParamInterface<const char*> {};

@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -448,47 +449,63 @@ std::set<int> OwnChildren()
     return children;
 }
 
+// A folder with a two-by-two picture in it, held open with its reader.
+class HeldFolder {
+public:
+    HeldFolder() : path_(WithPicture(temporary_)), before_(OwnChildren()), folder_(path_)
+    {
+        std::ranges::set_difference(OwnChildren(), before_, std::back_inserter(readers_));
+    }
+
+    TFolder& Folder() { return folder_; }
+    const std::string& Path() const { return path_; }
+    // The folder's reader, as the system lists this process's children.
+    int Reader() const { return readers_.size() == 1 ? readers_.front() : -1; }
+
+private:
+    static std::string WithPicture(const QTemporaryDir& Temporary)
+    {
+        if (!Temporary.isValid())
+            throw std::runtime_error("no temporary folder");
+        const std::string path = Temporary.path().toStdString() + "/";
+        std::ofstream(path + "hint.bmp", std::ios::binary) << TwoByTwo();
+        return path;
+    }
+
+    QTemporaryDir temporary_;
+    std::string path_;
+    std::set<int> before_;
+    TFolder folder_;
+    std::vector<int> readers_;
+};
+
 TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasANewOne)
 {
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const std::string folderPath = temporary.path().toStdString() + "/";
-    std::ofstream(folderPath + "hint.bmp", std::ios::binary) << TwoByTwo();
-    const std::set<int> before = OwnChildren();
-    TFolder folder(folderPath);
-    std::vector<int> readers;
-    std::ranges::set_difference(OwnChildren(), before, std::back_inserter(readers));
-    ASSERT_EQ(readers.size(), 1u) << "the folder's reader";
+    HeldFolder held;
+    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
     // Stopped, the reader answers nothing, as one held up by a stalled
     // file system.
-    ASSERT_EQ(kill(readers[0], SIGSTOP), 0);
+    ASSERT_EQ(kill(held.Reader(), SIGSTOP), 0);
     TBitmapFile picture("hint.bmp");
     try {
-        picture.Load(folder);
+        picture.Load(held.Folder());
         ADD_FAILURE() << "a reader that does not answer gave the picture";
     } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), "Cannot read file " + folderPath + "hint.bmp in time");
+        EXPECT_EQ(error.Message(), "Cannot read file " + held.Path() + "hint.bmp in time");
     }
-    EXPECT_EQ(picture.Load(folder).Width(), 2) << "once the stopped reader is gone, another reads the picture";
+    EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "once the stopped reader is gone, another reads the picture";
 }
 
 TEST(Folder, AReaderThatHasEndedIsReplacedAndTheFileStillRead)
 {
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const std::string folderPath = temporary.path().toStdString() + "/";
-    std::ofstream(folderPath + "hint.bmp", std::ios::binary) << TwoByTwo();
-    const std::set<int> before = OwnChildren();
-    TFolder folder(folderPath);
-    std::vector<int> readers;
-    std::ranges::set_difference(OwnChildren(), before, std::back_inserter(readers));
-    ASSERT_EQ(readers.size(), 1u) << "the folder's reader";
+    HeldFolder held;
+    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
     // Killed by another program while it waited for a request.
-    ASSERT_EQ(kill(readers[0], SIGKILL), 0);
-    ASSERT_EQ(waitpid(readers[0], nullptr, 0), readers[0]);
+    ASSERT_EQ(kill(held.Reader(), SIGKILL), 0);
+    ASSERT_EQ(waitpid(held.Reader(), nullptr, 0), held.Reader());
 
     TBitmapFile picture("hint.bmp");
-    EXPECT_EQ(picture.Load(folder).Width(), 2) << "a new reader reads the picture";
+    EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "a new reader reads the picture";
 }
 
 // The public bitmap suite, with what each file must do.
