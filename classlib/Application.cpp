@@ -1,15 +1,16 @@
 #include "classlib/Application.h"
 
-#include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
-#include "classlib/CommandLine.h"
 #include "classlib/ControlWidget.h"
-#include "classlib/Controls.h"
+#include "classlib/CommandLine.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
+#include "classlib/HintInput.h"
+#include "classlib/HintManager.h"
 #include "classlib/HintTrace.h"
+#include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
@@ -17,14 +18,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QTranslator>
-#include <QWidget>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -49,182 +46,12 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// Qt's application object, which carries the application's services to the
-// parts of the class library below the application.
-class TQtApplication : public QApplication {
+// Ends the application as closing its main window would when another
+// client of the X server destroys that window. Qt does not notice: the
+// program would run on with nothing left to use or close.
+class TMainWindowWatch : public QAbstractNativeEventFilter {
 public:
-    TQtApplication(int& argc, char** argv, TApplicationServices& Services)
-        : QApplication(argc, argv), services_(Services)
-    {
-    }
-
-    TApplicationServices& Services() const { return services_; }
-
-private:
-    TApplicationServices& services_;
-};
-
-// Watches the input of the whole application and tells the hint manager
-// what concerns hints. Every reason to dismiss a hint is in this one switch.
-class TInputWatch : public QObject {
-public:
-    explicit TInputWatch(TApplication& Owner) : owner_(Owner) {}
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        CallFromEventLoop([&] { Watch(Watched, Event); });
-        return false;
-    }
-
-private:
-    void Watch(QObject* Watched, QEvent* Event)
-    {
-        switch (Event->type()) {
-        case QEvent::MouseMove: {
-            const auto& move = static_cast<QMouseEvent&>(*Event);
-            MouseAt(qobject_cast<QWidget*>(Watched), move.position(), move.globalPosition());
-            break;
-        }
-        // The pointer can arrive without a move of its own, as when it is
-        // warped or a window appears beneath it.
-        case QEvent::Enter: {
-            const auto& enter = static_cast<QEnterEvent&>(*Event);
-            MouseAt(qobject_cast<QWidget*>(Watched), enter.position(), enter.globalPosition());
-            break;
-        }
-        // A modal window that opens over the pointer makes Qt send the window
-        // beneath a leave before it tells that window it is blocked: while a
-        // modal window shows, a leave is its doing, not the pointer's.
-        case QEvent::Leave:
-            if (IsWindow(*Watched) && !ModalWindowShown())
-                owner_.HintManager().MouseLeft();
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-            owner_.HintManager().Dismiss(THideReason::Press);
-            break;
-        case QEvent::Wheel:
-            owner_.HintManager().Dismiss(THideReason::Wheel);
-            break;
-        case QEvent::KeyPress:
-            KeyPressed(*Watched, static_cast<QKeyEvent&>(*Event));
-            break;
-        case QEvent::FocusIn:
-            if (auto* widget = qobject_cast<QWidget*>(Watched))
-                owner_.HintManager().FocusMoved(ControlOfWidget(widget));
-            break;
-        case QEvent::WindowDeactivate:
-        case QEvent::ApplicationDeactivate:
-            owner_.HintManager().Dismiss(THideReason::Deactivation);
-            break;
-        // Each window a modal window blocks hears of it, the dialogs beneath
-        // a nested box included: the hint manager hears of the first block
-        // and of the end of the last.
-        case QEvent::WindowBlocked:
-            owner_.HintManager().ModalStarted();
-            break;
-        case QEvent::WindowUnblocked:
-            if (!QGuiApplication::modalWindow())
-                owner_.HintManager().ModalEnded();
-            break;
-        default:
-            break;
-        }
-    }
-
-    // Qt hands a key press to the window first, then to the focused widget
-    // and, while none takes it, to its parents in turn. Every key but Ctrl+F1
-    // may be told again; Ctrl+F1, which shows a hint and takes it away again,
-    // counts once, as the window hears of it, and not again while it is held
-    // down and repeats.
-    void KeyPressed(QObject& Watched, const QKeyEvent& Key)
-    {
-        const THintKey key = HintKeyOf(Key);
-        if (key == THintKey::ShowHint && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
-            return;
-        owner_.HintManager().KeyPressed(key, ControlOfWidget(QApplication::focusWidget()));
-    }
-
-    static THintKey HintKeyOf(const QKeyEvent& Key)
-    {
-        const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
-        switch (Key.key()) {
-        case Qt::Key_F1:
-            return modifiers == Qt::ControlModifier ? THintKey::ShowHint : THintKey::Other;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? THintKey::Tab : THintKey::Other;
-        case Qt::Key_Escape:
-            return THintKey::Escape;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_Hyper_L:
-        case Qt::Key_Hyper_R:
-            return THintKey::Modifier;
-        default:
-            return THintKey::Other;
-        }
-    }
-
-    // Qt tells a window that the pointer has left it, and then the widgets
-    // it was over, as far as it still knows them: after a modal window has
-    // closed it may know none, so the window's own word is listened to too.
-    // Only a top-level window's: a control with a native window of its own
-    // hears of the pointer leaving it for a sibling.
-    static bool IsWindow(QObject& Object)
-    {
-        if (auto* widget = qobject_cast<QWidget*>(&Object))
-            return widget->isWindow();
-        auto* window = qobject_cast<QWindow*>(&Object);
-        return window && window->isTopLevel();
-    }
-
-    static bool ModalWindowShown()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-            return window->isVisible() && window->isModal();
-        });
-    }
-
-    // Qt hands a mouse move to the widget under the mouse and then to its
-    // parents in turn, each time at the position relative to that widget,
-    // and an enter to each widget entered; looking the control up from the
-    // window gives the same answer at each of them. The lookup goes through
-    // the window-local position because a global position does not map back
-    // into a window that stands across monitors of different scales: Qt
-    // converts it with the scale of the monitor under the pointer, but maps
-    // it back with the scale of the window's monitor. The global position
-    // only places the hint.
-    void MouseAt(QWidget* Widget, QPointF Local, QPointF Global)
-    {
-        if (!Widget)
-            return;
-        QWidget* window = Widget->window();
-        TWinControl* control = ControlAtWindowPosition(*window, Widget->mapTo(window, Local.toPoint()));
-        const QPoint cursor = Global.toPoint();
-        owner_.HintManager().MouseMoved(control, {cursor.x(), cursor.y()});
-    }
-
-    TApplication& owner_;
-};
-
-// Notices a window of the application's that another client of the X
-// server has destroyed. Qt does not notice: it would go on showing and
-// hiding a hint window that is no more, and no hint would show again, so the
-// hint manager makes a new one; and it would run on without its main window,
-// with nothing left to use or close, so the application ends as if the main
-// window had been closed.
-class TLostWindowWatch : public QAbstractNativeEventFilter {
-public:
-    explicit TLostWindowWatch(TApplication& Owner) : owner_(Owner) {}
+    explicit TMainWindowWatch(const TApplication& Owner) : owner_(Owner) {}
 
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
     {
@@ -242,14 +69,11 @@ public:
 private:
     void WindowDestroyed(xcb_window_t Window)
     {
-        THintManager& hints = owner_.HintManager();
-        if (THintWindow* hint = hints.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
-            hints.WindowLost();
-        else if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
+        if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
             QCoreApplication::exit(0);
     }
 
-    TApplication& owner_;
+    const TApplication& owner_;
 };
 
 // The absolute path, with no link left in it, of a file that exists.
@@ -419,13 +243,11 @@ void LoadQtTranslations(QTranslator& Translator)
 } // namespace
 
 // The window system as the application holds it: Qt's application object,
-// the translation of Qt's own texts and the watch on the input. It answers
-// the hint manager and the parts of the class library below the
-// application on the application's behalf.
-class TApplication::TRuntime : public TApplicationServices, public THintHost {
+// the translation of Qt's own texts and the watch on the main window.
+class TApplication::TWindowSystem {
 public:
-    TRuntime(TApplication& Application, int& argc, char** argv)
-        : application_(Application), qt_(argc, argv, *this), inputWatch_(Application), lostWindowWatch_(Application)
+    TWindowSystem(const TApplication& Application, int& argc, char** argv)
+        : qt_(argc, argv), mainWindowWatch_(Application)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -434,79 +256,14 @@ public:
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
         SetApplicationIcon();
-        qt_.installEventFilter(&inputWatch_);
-        qt_.installNativeEventFilter(&lostWindowWatch_);
+        qt_.installNativeEventFilter(&mainWindowWatch_);
     }
-
-    // Once the application starts freeing its forms, the input and the
-    // windows no longer concern hints.
-    void StopWatchingInput()
-    {
-        qt_.removeEventFilter(&inputWatch_);
-        qt_.removeNativeEventFilter(&lostWindowWatch_);
-    }
-
-    void HandleException(const std::exception& E) override { application_.HandleException(E); }
-    void HandleExceptionLater(const std::exception& E) override;
-    std::string Title() const override { return application_.Title(); }
-    TForm* MainForm() const override { return application_.MainForm(); }
-
-    int HintPause() const override { return application_.HintPause(); }
-    int HintHidePause() const override { return application_.HintHidePause(); }
-    TColor HintColor() const override { return application_.HintColor(); }
-    bool HintsEnabled() const override { return application_.ShowHint; }
-    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
-    TComponent& HintWindowOwner() override { return application_; }
 
 private:
-    void ReportPending(const std::exception& E);
-
-    TApplication& application_;
-    TQtApplication qt_;
+    QApplication qt_;
     QTranslator translator_;
-    TInputWatch inputWatch_;
-    TLostWindowWatch lostWindowWatch_;
-    bool exceptionPending_ = false;
+    TMainWindowWatch mainWindowWatch_;
 };
-
-void TApplication::TRuntime::HandleExceptionLater(const std::exception& E)
-{
-    if (exceptionPending_)
-        return;
-    exceptionPending_ = true;
-    QMetaObject::invokeMethod(
-        &qt_,
-        [this, message = std::string(E.what())] {
-            exceptionPending_ = false;
-            ReportPending(Exception(message));
-        },
-        Qt::QueuedConnection);
-}
-
-// A handler of exceptions that fails in turn has its own failure shown in
-// the default box: handed back to it, the failure could go round for ever.
-void TApplication::TRuntime::ReportPending(const std::exception& E)
-{
-    try {
-        application_.HandleException(E);
-    } catch (const std::exception& failure) {
-        application_.ShowException(failure);
-    }
-}
-
-// Raises the show-hint event through every application-events component.
-void TApplication::TRuntime::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
-{
-    for (TApplicationEvents* events : application_.events_)
-        if (events->OnShowHint)
-            events->OnShowHint(HintStr, CanShow, HintInfo);
-}
-
-// Only the application makes the Qt application, and it makes a TQtApplication.
-TApplicationServices& RunningApplication()
-{
-    return static_cast<TQtApplication&>(*QCoreApplication::instance()).Services();
-}
 
 TApplication::TApplication(int argc, char** argv)
     : TApplication(argc, argv, RunningExecutable(argc > 0 ? argv[0] : nullptr))
@@ -525,11 +282,12 @@ TApplication::TApplication(int argc, char** argv, std::string ExeName)
 
 TApplication::~TApplication()
 {
-    if (runtime_)
-        runtime_->StopWatchingInput();
+    // Once the application starts freeing its forms, the input and the
+    // windows no longer concern hints.
+    hintInput_.reset();
     DestroyComponents();
     hintManager_.reset();
-    Screen = nullptr;
+    ::Screen = nullptr;
     Application = nullptr;
 }
 
@@ -553,9 +311,12 @@ void TApplication::Initialize()
     if (!ReadCommandLine())
         return;
     ChooseWindowSystem();
-    runtime_ = std::make_unique<TRuntime>(*this, qtArgc_, qtArgv_.data());
+    windowSystem_ = std::make_unique<TWindowSystem>(*this, qtArgc_, qtArgv_.data());
     screen_ = std::make_unique<TScreen>();
-    Screen = screen_.get();
+    ::Screen = screen_.get();
+    THintHost& host = *this;
+    hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>(started_));
+    hintInput_ = std::make_unique<THintInput>(*hintManager_);
 }
 
 bool TApplication::ReadCommandLine()
@@ -641,11 +402,22 @@ void TApplication::SetHintColor(TColor Color)
 
 THintManager& TApplication::HintManager()
 {
-    if (!runtime_)
-        throw Exception("The hint manager needs the window system open");
     if (!hintManager_)
-        hintManager_ = std::make_unique<THintManager>(*runtime_, std::make_unique<TPreciseClock>(started_));
+        throw Exception("The hint manager needs the window system open");
     return *hintManager_;
+}
+
+const THintWindowClass& TApplication::HintWindowClass() const
+{
+    return *::HintWindowClass;
+}
+
+// Raises the show-hint event through every application-events component.
+void TApplication::DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
+{
+    for (TApplicationEvents* events : events_)
+        if (events->OnShowHint)
+            events->OnShowHint(HintStr, CanShow, HintInfo);
 }
 
 void TApplication::AddEvents(TApplicationEvents& Events)
@@ -675,11 +447,32 @@ void TApplication::ShowException(const std::exception& E)
 {
     // Before the window system is there, the report is one line on the
     // standard error stream.
-    if (!runtime_) {
+    if (!windowSystem_) {
         std::fprintf(stderr, "%s: %s\n", Title().c_str(), MessageWithFullStop(E.what()).c_str());
         return;
     }
     ShowErrorBox(Title(), MessageWithFullStop(E.what()));
+}
+
+void TApplication::HandleExceptionLater(const std::exception& E)
+{
+    if (exceptionPending_)
+        return;
+    exceptionPending_ = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, message = std::string(E.what())] {
+            exceptionPending_ = false;
+            // A handler of exceptions that fails in turn has its own failure
+            // shown in the default box: handed back to it, the failure could
+            // go round for ever.
+            try {
+                HandleException(Exception(message));
+            } catch (const std::exception& failure) {
+                ShowException(failure);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 REGISTER_COMPONENT_CLASS(TApplicationEvents)

@@ -1,13 +1,16 @@
 // The application object: the window system beneath, the main form, the
 // application-wide hint settings with the hint manager, and the default
 // handling of exceptions. One exists per process, reachable as Application.
+// It is itself what the library below asks of it: the host of the hint
+// manager and the services of controls, hint windows and dialogs.
 #pragma once
 
+#include "classlib/ApplicationServices.h"
 #include "classlib/Components.h"
 #include "classlib/Folder.h"
 #include "classlib/Graphics.h"
+#include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
-#include "classlib/HintManager.h"
 #include "classlib/Screen.h"
 
 #include <chrono>
@@ -19,6 +22,8 @@
 
 class TApplicationEvents;
 class TForm;
+class THintInput;
+class THintManager;
 
 // The hint settings an application starts with.
 inline constexpr int DefaultHintPause = 500;
@@ -27,7 +32,7 @@ inline constexpr TColor DefaultHintColor = clInfoBk;
 
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
     // Keeps the command line, which Initialize reads. The folder of the
     // running executable is opened and held from here on.
@@ -59,9 +64,9 @@ public:
     // Shows the main form and runs the message loop until it closes.
     int Run();
 
-    TForm* MainForm() const;
+    TForm* MainForm() const override;
     // The title, derived from the executable's file name.
-    std::string Title() const;
+    std::string Title() const override;
     // The full path of the running executable, as the file system's bytes,
     // as it was when the application started.
     std::string ExeName() const;
@@ -69,23 +74,25 @@ public:
     // application started: it stays the same folder whatever it is renamed to.
     TFolder& ExeFolder();
 
-    TColor HintColor() const { return hintColor_; }
+    TColor HintColor() const override { return hintColor_; }
     // Stores the colour and, when it changed, recolours a hint window that exists.
     void SetHintColor(TColor Color);
-    int HintHidePause() const { return hintHidePause_; }
+    int HintHidePause() const override { return hintHidePause_; }
     void SetHintHidePause(int Milliseconds) { hintHidePause_ = Milliseconds; }
-    int HintPause() const { return hintPause_; }
+    int HintPause() const override { return hintPause_; }
     void SetHintPause(int Milliseconds) { hintPause_ = Milliseconds; }
-    bool ShowHint = true;
+    // The switch for all hints of the application.
+    bool ShowHint() const override { return showHint_; }
+    void SetShowHint(bool Value) { showHint_ = Value; }
 
-    // Built on first use, once the window system is open.
+    // Made with its watch on the input when the window system opens.
     THintManager& HintManager();
 
     // Replaces the default handling below when assigned.
     TExceptionEvent OnException;
     // The default handling of an exception that reached the application: a
     // modal box with its message while no such box is open already.
-    void HandleException(const std::exception& E);
+    void HandleException(const std::exception& E) override;
     // The error box: the message with a full stop, captioned with the title;
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);
@@ -101,9 +108,8 @@ protected:
 
 private:
     friend class TApplicationEvents;
-    // The window system as the application holds it, and what the class
-    // library below asks of the application; it lives in Application.cpp.
-    class TRuntime;
+    // Qt's application object and what comes with it; it lives in Application.cpp.
+    class TWindowSystem;
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
@@ -111,6 +117,14 @@ private:
     // false when the application ends there.
     bool ReadCommandLine();
     void Terminate(int ExitCode);
+
+    // What the library below asks of the application and the application
+    // does not offer the program.
+    void HandleExceptionLater(const std::exception& E) override;
+    const THintWindowClass& HintWindowClass() const override;
+    const TScreen& Screen() const override { return *screen_; }
+    void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
+    TComponent& HintWindowOwner() override { return *this; }
 
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::string exeName_;
@@ -122,15 +136,18 @@ private:
     bool terminated_ = false;
     int exitCode_ = 0;
     std::unique_ptr<TFolder> exeFolder_;
-    std::unique_ptr<TRuntime> runtime_;
+    std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;
+    std::unique_ptr<THintInput> hintInput_;
     std::vector<TApplicationEvents*> events_;
     TComponentRef<TForm> mainForm_;
     TColor hintColor_ = DefaultHintColor;
     int hintHidePause_ = DefaultHintHidePause;
     int hintPause_ = DefaultHintPause;
+    bool showHint_ = true;
     bool showingException_ = false;
+    bool exceptionPending_ = false;
 };
 
 extern TApplication* Application;

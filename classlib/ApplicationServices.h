@@ -1,6 +1,7 @@
-// What the class library's parts below the application need of it, and how
-// they reach it. Only the class library's own sources include this header:
-// to the program, these calls are the application's own business.
+// What the class library's parts below the application need of it, and
+// where they find it: the application installs itself here as it starts and
+// takes itself away as it goes, so that controls, hint windows and dialogs
+// reach it without knowing the application above them.
 #pragma once
 
 #include <exception>
@@ -10,6 +11,9 @@ class TForm;
 
 class TApplicationServices {
 public:
+    TApplicationServices(const TApplicationServices&) = delete;
+    TApplicationServices& operator=(const TApplicationServices&) = delete;
+
     // The application's default handling of an exception that must not
     // reach the window system, at once or once control is back in the
     // message loop (a second report while one is pending adds nothing).
@@ -19,14 +23,20 @@ public:
     virtual std::string Title() const = 0;
     virtual TForm* MainForm() const = 0;
 
-protected:
-    ~TApplicationServices() = default;
-};
+    // The services of the running application. A control, hint window or
+    // dialog exists only on the window system that the application opens,
+    // so an application is always running when they ask; asked without one,
+    // it raises Exception.
+    static TApplicationServices& Running();
 
-// The services of the running application. The application installs them
-// with the Qt application that it makes when it opens the window system,
-// before any control or dialog can exist, and they go with it.
-TApplicationServices& RunningApplication();
+protected:
+    // The application is running from its construction to its destruction.
+    TApplicationServices() { running_ = this; }
+    ~TApplicationServices();
+
+private:
+    static TApplicationServices* running_;
+};
 
 // Runs Handler, code of the class library that Qt's event dispatch calls
 // (an event filter, a window's event handler, a timer, a queued call, a
@@ -42,6 +52,6 @@ void CallFromEventLoop(THandler&& Handler)
     try {
         Handler();
     } catch (const std::exception& Error) {
-        RunningApplication().HandleExceptionLater(Error);
+        TApplicationServices::Running().HandleExceptionLater(Error);
     }
 }

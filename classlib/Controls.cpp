@@ -120,9 +120,9 @@ void TControl::SetShowHint(bool Value)
     parentShowHint_ = false;
 }
 
-bool TControl::HintEnabled() const
+bool TControl::EffectiveShowHint() const
 {
-    return parentShowHint_ && parent_ ? parent_->HintEnabled() : showHint_;
+    return parentShowHint_ && parent_ ? parent_->EffectiveShowHint() : showHint_;
 }
 
 bool TControl::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader)
@@ -169,7 +169,7 @@ void TControl::Click()
     try {
         OnClick(this);
     } catch (const std::exception& error) {
-        RunningApplication().HandleException(error);
+        TApplicationServices::Running().HandleException(error);
     }
 }
 
@@ -367,7 +367,7 @@ void TPanel::CaptionChanged()
 
 QWidget& WidgetOf(const TWinControl& Control)
 {
-    return *WidgetOfHandle(Control.Handle());
+    return Control.ControlWidget().Widget();
 }
 
 TWinControl* ControlOfWidget(QWidget* Widget)

@@ -57,8 +57,9 @@ public:
     void SetShowHint(bool Value);
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool Value) { parentShowHint_ = Value; }
-    // The hint flag in force: the parent's while the control follows it.
-    bool HintEnabled() const;
+    // Whether the control's hint shows: its parent's answer while it
+    // follows its parent (ParentShowHint), its own ShowHint otherwise.
+    bool EffectiveShowHint() const;
 
     // The control's area on the screen.
     virtual TRect ScreenRect() const = 0;
@@ -118,6 +119,9 @@ public:
 
     // The native window, as the window-system calls take it.
     HWND Handle() const;
+    // The Qt widget the control owns, which the class library's own
+    // sources reach through ControlWidget.h.
+    TControlWidget& ControlWidget() const { return *widget_; }
 
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
 

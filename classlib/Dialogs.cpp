@@ -25,7 +25,7 @@ namespace {
 // Dialogs stand over the application's main window.
 QWidget* MainWindow()
 {
-    const TForm* form = RunningApplication().MainForm();
+    const TForm* form = TApplicationServices::Running().MainForm();
     return form ? &WidgetOf(*form) : nullptr;
 }
 
@@ -142,7 +142,7 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
 
 void ShowMessage(const std::string& Message)
 {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(RunningApplication().Title()),
+    QMessageBox box(QMessageBox::NoIcon, ToQString(TApplicationServices::Running().Title()),
         ToQString(Message), QMessageBox::Ok, MainWindow());
     box.exec();
 }

@@ -15,6 +15,9 @@ public:
     std::string_view ClassName() const override { return "TColorDialog"; }
 
     TColor Color = clBlack;
+    // The sunken 3-D look of the dialog's controls, as the description
+    // gives it. It changes nothing on Linux: the dialog is drawn in the
+    // style of the desktop.
     bool Ctl3D = true;
 
     // Shows the dialog modally; true when the user confirmed a colour.

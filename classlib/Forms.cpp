@@ -103,8 +103,10 @@ bool TForm::ReadProperty(std::string_view Name, const TPropertyValue& Value, TFo
         return ReadFontProperty(Name.substr(5), Value);
     if (Name == "OnCreate")
         OnCreate = Reader.NotifyEvent(Value);
-    else if (Name == "PixelsPerInch" || Name == "TextHeight")
-        static_cast<void>(Value.AsInteger()); // The metrics it was designed at: checked, and left to Qt's own scaling.
+    else if (Name == "PixelsPerInch")
+        PixelsPerInch = Value.AsInteger();
+    else if (Name == "TextHeight")
+        TextHeight = Value.AsInteger();
     else
         return TWinControl::ReadProperty(Name, Value, Reader);
     return true;

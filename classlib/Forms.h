@@ -27,6 +27,13 @@ public:
 
     TNotifyEvent OnCreate;
 
+    // The screen resolution and the height of a line of text that the form
+    // was designed at, as its description gives them (0 where it gives
+    // none). They change nothing on Linux: Qt lays the form out in logical
+    // pixels and scales it by the screen's own ratio.
+    int PixelsPerInch = 0;
+    int TextHeight = 0;
+
     bool ReadProperty(std::string_view Name, const TPropertyValue& Value, TFormReader& Reader) override;
     void Loaded() override;
 

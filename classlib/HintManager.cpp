@@ -34,16 +34,16 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
         return;
     afterModal_ = false;
     cursor_ = CursorPos;
-    TControl* target = host_.HintsEnabled() ? HintControlFor(Control) : nullptr;
+    TControl* target = host_.ShowHint() ? HintControlFor(Control) : nullptr;
     if (target == control_.Get() && state_ != TState::Idle)
         return;
     if (!target) {
         HideHint(THideReason::PointerLeft);
-        Enter(TState::Idle, nullptr);
+        TransitionTo(TState::Idle, nullptr);
     } else if (state_ == TState::Showing || state_ == TState::Keyboard) {
         ShowAtOnce(*target, THintSource::Pointer);
     } else {
-        Enter(TState::Pausing, target);
+        TransitionTo(TState::Pausing, target);
     }
 }
 
@@ -53,14 +53,14 @@ void THintManager::MouseLeft()
         return;
     afterModal_ = false;
     HideHint(THideReason::PointerLeft);
-    Enter(TState::Idle, nullptr);
+    TransitionTo(TState::Idle, nullptr);
 }
 
 void THintManager::Dismiss(THideReason Reason)
 {
     if (state_ == TState::Pausing || state_ == TState::Showing || state_ == TState::Keyboard) {
         HideHint(Reason);
-        Enter(TState::Spent, control_.Get());
+        TransitionTo(TState::Spent, control_.Get());
     }
 }
 
@@ -80,21 +80,21 @@ void THintManager::FocusMoved(TControl* Focused)
 {
     if (state_ != TState::Keyboard)
         return;
-    TControl* target = host_.HintsEnabled() ? HintControlFor(Focused) : nullptr;
+    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
     if (target == control_.Get())
         return;
     if (target) {
         ShowAtOnce(*target, THintSource::Keyboard);
     } else {
         HideHint(THideReason::Key);
-        Enter(TState::Idle, nullptr);
+        TransitionTo(TState::Idle, nullptr);
     }
 }
 
 void THintManager::ModalStarted()
 {
     HideHint(THideReason::ModalWindow);
-    Enter(TState::Blocked, control_.Get());
+    TransitionTo(TState::Blocked, control_.Get());
 }
 
 void THintManager::ModalEnded()
@@ -102,13 +102,13 @@ void THintManager::ModalEnded()
     if (state_ != TState::Blocked)
         return;
     afterModal_ = true;
-    Enter(TState::Spent, control_.Get());
+    TransitionTo(TState::Spent, control_.Get());
 }
 
 void THintManager::ControlFreed()
 {
     HideHint(THideReason::ControlFreed);
-    Enter(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
+    TransitionTo(state_ == TState::Blocked ? TState::Blocked : TState::Idle, nullptr);
 }
 
 void THintManager::WindowLost()
@@ -127,13 +127,13 @@ void THintManager::SetClock(std::unique_ptr<THintClock> Clock)
 {
     clock_->Stop();
     clock_ = std::move(Clock);
-    Enter(state_, control_.Get());
+    TransitionTo(state_, control_.Get());
 }
 
 TControl* THintManager::HintControlFor(TControl* UnderMouse)
 {
     TControl* control = UnderMouse;
-    while (control && !control->HintEnabled())
+    while (control && !control->EffectiveShowHint())
         control = control->Parent();
     return control;
 }
@@ -142,12 +142,12 @@ void THintManager::ClockElapsed()
 {
     switch (state_) {
     case TState::Pausing:
-        Enter(ShowHintOf(*control_, THintSource::Pointer) ? TState::Showing : TState::Spent, control_.Get());
+        TransitionTo(ShowHintOf(*control_, THintSource::Pointer) ? TState::Showing : TState::Spent, control_.Get());
         break;
     case TState::Showing:
     case TState::Keyboard:
         HideHint(THideReason::TimeOut);
-        Enter(TState::Spent, control_.Get());
+        TransitionTo(TState::Spent, control_.Get());
         break;
     case TState::Idle:
     case TState::Spent:
@@ -160,12 +160,12 @@ void THintManager::ShowAtOnce(TControl& Control, THintSource Source)
 {
     TraceRest(*clock_, Control, Source, 0);
     const TState shown = Source == THintSource::Keyboard ? TState::Keyboard : TState::Showing;
-    Enter(ShowHintOf(Control, Source) ? shown : TState::Spent, &Control);
+    TransitionTo(ShowHintOf(Control, Source) ? shown : TState::Spent, &Control);
 }
 
 void THintManager::ShowFocusedHint(TControl* Focused)
 {
-    TControl* target = host_.HintsEnabled() ? HintControlFor(Focused) : nullptr;
+    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
     if (target)
         ShowAtOnce(*target, THintSource::Keyboard);
     else
@@ -189,9 +189,9 @@ bool THintManager::ShowHintOf(TControl& Control, THintSource Source)
             HideHint(movedOn);
             return false;
         }
-        const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : *HintWindowClass;
+        const THintWindowClass& windowClass = info.HintWindowClass ? *info.HintWindowClass : host_.HintWindowClass();
         lastRecordClass_ = &windowClass;
-        lastApplicationClass_ = HintWindowClass;
+        lastApplicationClass_ = &host_.HintWindowClass();
         THintWindow& window = WindowOfClass(windowClass);
         const TRect rect = window.CalcHintRect(info.HintMaxWidth, text, info.HintData).OffsetBy(info.HintPos);
         if (window.Visible())
@@ -214,25 +214,25 @@ THintInfo THintManager::FreshHintInfo(TControl& Control, THintSource Source) con
     const bool byKeyboard = Source == THintSource::Keyboard;
     THintInfo info;
     info.HintControl = &Control;
-    info.HintWindowClass = HintWindowClass;
+    info.HintWindowClass = &host_.HintWindowClass();
     info.HintColor = host_.HintColor();
     info.HideTimeout = host_.HintHidePause();
     info.ReshowTimeout = 0;
     info.CursorPos = byKeyboard ? TPoint{area.Left + area.Width() / 2, area.Top + area.Height() / 2} : cursor_;
     info.HintPos = byKeyboard ? KeyboardHintPos(Control) : TPoint{cursor_.X, cursor_.Y + CursorHeightMargin};
-    info.HintMaxWidth = Screen->Width();
+    info.HintMaxWidth = host_.Screen().Width();
     info.CursorRect = area;
     info.HintStr = GetShortHint(Control.Hint());
     return info;
 }
 
-TPoint THintManager::KeyboardHintPos(const TControl& Control)
+TPoint THintManager::KeyboardHintPos(const TControl& Control) const
 {
     // A hint keeps to the monitor its top-left corner is on; below a control
     // at a monitor's bottom edge, that corner is brought back onto the
     // control's monitor, so that the hint stays beside its control.
     const TRect area = Control.ScreenRect();
-    const TRect monitor = Screen->MonitorRectAt({area.Left + area.Width() / 2, area.Top + area.Height() / 2});
+    const TRect monitor = host_.Screen().MonitorRectAt({area.Left + area.Width() / 2, area.Top + area.Height() / 2});
     return {std::clamp(area.Left, monitor.Left, monitor.Right - 1),
         std::clamp(area.Bottom + KeyboardHintMargin, monitor.Top, monitor.Bottom - 1)};
 }
@@ -263,9 +263,10 @@ const THintWindowClass& THintManager::ExpectedClass() const
 {
     // The show-hint event tends to pick the same class for every hint: the
     // last hint's class stands until the application's own class changes.
-    if (lastRecordClass_ && lastApplicationClass_ == HintWindowClass)
+    const THintWindowClass& applicationClass = host_.HintWindowClass();
+    if (lastRecordClass_ && lastApplicationClass_ == &applicationClass)
         return *lastRecordClass_;
-    return *HintWindowClass;
+    return applicationClass;
 }
 
 void THintManager::HideHint(THideReason Reason)
@@ -282,7 +283,7 @@ void THintManager::PaintFailed(const std::exception& Error)
     TracePaintFailure(*clock_, MessageWithFullStop(Error.what()));
 }
 
-void THintManager::Enter(TState State, TControl* Control)
+void THintManager::TransitionTo(TState State, TControl* Control)
 {
     state_ = State;
     control_ = Control;
@@ -291,7 +292,7 @@ void THintManager::Enter(TState State, TControl* Control)
     } catch (const std::exception& error) {
         // The hint cannot come: it goes as if dismissed, reported once.
         HideHint(THideReason::Failure);
-        Enter(TState::Spent, control_.Get());
+        TransitionTo(TState::Spent, control_.Get());
         host_.HandleException(error);
     }
 }

@@ -49,38 +49,17 @@
 #pragma once
 
 #include "classlib/Graphics.h"
+#include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 
-#include <exception>
 #include <memory>
 #include <string>
 
-class TComponent;
 class TControl;
 // The hint manager's timer (classlib/HintClock.h).
 class THintClock;
-
-// What the hint manager needs of the application it serves: its hint
-// settings, its show-hint event, the owner of the hint windows and where an
-// error in showing a hint goes.
-class THintHost {
-public:
-    virtual int HintPause() const = 0;
-    virtual int HintHidePause() const = 0;
-    virtual TColor HintColor() const = 0;
-    // The application's switch for all hints.
-    virtual bool HintsEnabled() const = 0;
-    // Raises the show-hint event.
-    virtual void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) = 0;
-    // Owns and frees the hint windows that the hint manager makes.
-    virtual TComponent& HintWindowOwner() = 0;
-    virtual void HandleException(const std::exception& E) = 0;
-
-protected:
-    ~THintHost() = default;
-};
 
 // The keys that concern hints.
 enum class THintKey {
@@ -155,14 +134,16 @@ private:
     THintInfo FreshHintInfo(TControl& Control, THintSource Source) const;
     // Where the hint that the keyboard brings starts: below the control, on
     // the control's monitor.
-    static TPoint KeyboardHintPos(const TControl& Control);
+    TPoint KeyboardHintPos(const TControl& Control) const;
     THintWindow& WindowOfClass(const THintWindowClass& Class);
     void PrepareWindow();
     const THintWindowClass& ExpectedClass() const;
     // Hides the hint, if one shows, for the reason given.
     void HideHint(THideReason Reason);
     void PaintFailed(const std::exception& Error);
-    void Enter(TState State, TControl* Control);
+    // Goes to State with Control as the hint control, and sets the clock
+    // for what the state waits for.
+    void TransitionTo(TState State, TControl* Control);
     // What entering the state starts: the clock, and during the pause the window.
     void BeginState(TState State);
 

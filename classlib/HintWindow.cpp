@@ -4,7 +4,6 @@
 #include "classlib/ControlWidget.h"
 #include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
-#include "classlib/WinApi.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -134,8 +133,11 @@ void THintWindow::ActivateHint(TRect Rect, const std::string& AHint)
     // Keep the hint on the monitor it starts on.
     const TRect placed = KeepInside(Rect, Screen->MonitorRectAt({Rect.Left, Rect.Top}));
     SetBoundsRect(placed);
-    SetWindowPos(Handle(), HWND_TOPMOST, placed.Left, placed.Top, placed.Width(), placed.Height(),
-        SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    // The widget shows without taking the activation, as it was made to.
+    QWidget& widget = WidgetOf(*this);
+    widget.setGeometry(ToQRect(placed));
+    widget.show();
+    widget.raise();
     Invalidate();
 }
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Checks the boundaries the code base keeps by design, from its sources:
 
-- no circle of includes among the class library's files (a header and its
-  source count as one unit, so a circle of calls shows too);
+- no circle among the class library's units (a header with its source): a
+  unit depends on each unit whose header it includes, and on each unit whose
+  source defines a function it calls, whichever header declares that
+  function, so that a call into a source that no include shows still counts;
 - a form reader that reaches no component class: none of its units reaches
   the controls, dialogs, forms or application, which join the reader's
   class registry from their own files instead;
 - no Qt type in the program's files or in any class-library header they
   include, directly or through other headers;
 - no class-library file but the application's own reaches up through the
-  global Application object.
+  global Application object;
+- a hint manager that reads none of the library's globals (the application,
+  the screen, the hint window class): its host hands it all it needs.
 
 Run with the repository's root as its argument; prints every breach and
 exits with 1 when there is one.
@@ -26,6 +30,7 @@ CLASS_UNITS = {"Application", "Controls", "Dialogs", "Forms"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 QT_NAME = re.compile(r"\bQ[A-Z][A-Za-z]+\b|\bqt_\w+|\bQt::")
 REACH_UP = re.compile(r"\bApplication\s*->")
+GLOBAL = re.compile(r"(?<![\w.>:])(Application|Screen|HintWindowClass)\b(?!\s*\()")
 
 
 def strip_comments(text):
@@ -38,17 +43,119 @@ def includes(path):
     return INCLUDE.findall(path.read_text(encoding="utf-8"))
 
 
+def library_files(root):
+    return sorted((root / LIBRARY).glob("*.[hc]*"))
+
+
 def library_units(root):
-    """Each unit (file name without extension) with the units it includes."""
+    """Each unit (file name without extension) with the units it depends on:
+    those it includes and those whose functions it calls."""
     units = {}
-    for path in sorted((root / LIBRARY).glob("*.[hc]*")):
+    for path in library_files(root):
         unit = units.setdefault(path.stem, set())
         for name in includes(path):
             if name.startswith(LIBRARY + "/"):
-                included = Path(name).stem
-                if included != path.stem:
-                    unit.add(included)
+                unit.add(Path(name).stem)
+    definitions = defined_functions(root)
+    for path in library_files(root):
+        for name in called_functions(strip_comments(path.read_text(encoding="utf-8"))):
+            units[path.stem].update(definitions.get(name, ()))
+    for unit, reached in units.items():
+        reached.discard(unit)
     return units
+
+
+MACRO_LINE = re.compile(r"^[ \t]*[A-Z][A-Z0-9_]*\(.*\)[ \t]*$", re.MULTILINE)
+FUNCTION_NAME = re.compile(r"((?:\w+::)*~?\w+)\s*\(")
+NOT_FUNCTIONS = ("namespace", "class", "struct", "union", "enum", "extern", "template")
+
+
+def top_level_blocks(text):
+    """The text before each block that opens at namespace scope, with the
+    blocks of anonymous namespaces left out: what is defined there cannot
+    be called from another file."""
+    heads, depth, start = [], 0, 0
+    position = 0
+    while position < len(text):
+        char = text[position]
+        if char in ";}" and depth == 0:
+            start = position + 1
+        elif char == "{":
+            if depth == 0:
+                head = text[start:position].strip()
+                if re.fullmatch(r"namespace\s*(\w+\s*)?", head):
+                    start = position + 1
+                    if head != "namespace":
+                        position += 1
+                        continue
+                    position = closing_brace(text, position)
+                    start = position + 1
+                    position += 1
+                    continue
+                heads.append(head)
+            depth += 1
+        elif char == "}":
+            depth -= 1
+            if depth == 0:
+                start = position + 1
+        position += 1
+    return heads
+
+
+def closing_brace(text, opening):
+    depth = 0
+    for position in range(opening, len(text)):
+        if text[position] == "{":
+            depth += 1
+        elif text[position] == "}":
+            depth -= 1
+            if depth == 0:
+                return position
+    return len(text)
+
+
+def defined_functions(root):
+    """Each function defined in a library source, free or a class's, by the
+    name a call writes (Name, or Class::Name), with the units defining it."""
+    definitions = {}
+    for path in (root / LIBRARY).glob("*.cpp"):
+        text = MACRO_LINE.sub("", strip_comments(path.read_text(encoding="utf-8")))
+        for head in top_level_blocks(text):
+            if head.startswith(NOT_FUNCTIONS) or "(" not in head or "=" in head.split("(")[0]:
+                continue
+            match = FUNCTION_NAME.search(head)
+            if not match or match.group(1).startswith("operator"):
+                continue
+            definitions.setdefault(match.group(1), set()).add(path.stem)
+    return definitions
+
+
+CALL = re.compile(r"((?:\w+::)*~?\w+)\s*\(")
+NOT_A_TYPE = {"return", "throw", "else", "do", "case", "new", "delete", "co_return", "co_await", "not", "and", "or"}
+
+
+def called_functions(text):
+    """The names of the functions that the text calls: a name with its
+    argument list, unless it follows a type, as it does where it is
+    declared or defined, or a member access."""
+    names = set()
+    for match in CALL.finditer(text):
+        before = text[:match.start()].rstrip()
+        if before.endswith((".", "->")):
+            continue
+        if before.endswith(("&", "*")):
+            before = before[:-1].rstrip()
+            if before.endswith(">") or re.search(r"\w$", before) and not ends_with_keyword(before):
+                continue
+        elif before.endswith(">") or re.search(r"\w$", before) and not ends_with_keyword(before):
+            continue
+        names.add(match.group(1))
+    return names
+
+
+def ends_with_keyword(text):
+    word = re.search(r"(\w+)$", text)
+    return word is not None and word.group(1) in NOT_A_TYPE
 
 
 def find_circles(units):
@@ -121,14 +228,23 @@ def reach_up_breaches(root):
     return breaches
 
 
+def hint_manager_breaches(root):
+    breaches = []
+    for path in sorted((root / LIBRARY).glob("HintManager.*")):
+        for name in sorted(set(GLOBAL.findall(strip_comments(path.read_text(encoding="utf-8"))))):
+            breaches.append(f"{path.relative_to(root)}: reads the global {name}")
+    return breaches
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     problems = []
     units = library_units(root)
-    problems += ["circle of includes: " + " -> ".join(c) for c in find_circles(units)]
+    problems += ["circle of units: " + " -> ".join(c) for c in find_circles(units)]
     problems += reader_breaches(units)
     problems += qt_breaches(root)
     problems += reach_up_breaches(root)
+    problems += hint_manager_breaches(root)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -34,21 +34,6 @@ std::string InLocale(const std::string& Number)
     return text.toStdString();
 }
 
-void FormFixture::SetUp()
-{
-    HintFixture::SetUp();
-    form_ = std::make_unique<TFormTessivo>(nullptr);
-    form_->Create();
-    form_->Show();
-}
-
-void FormFixture::TearDown()
-{
-    Application->HintManager().MouseLeft();
-    form_.reset();
-    HintFixture::TearDown();
-}
-
 void OnNextModal(std::function<void(QWidget& Dialog)> Act)
 {
     auto* poll = new QTimer(qApp);

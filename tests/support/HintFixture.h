@@ -1,5 +1,6 @@
-// The hint manager on a clock the test advances, and the pointer moved as
-// the window system would move it, for hint tests on any form.
+// The hint manager on a clock the test advances, mouse events sent where the
+// window system would deliver them, and a fixture for a fresh form of any
+// class, for hint tests on any form.
 #pragma once
 
 #include "support/ManualClock.h"
@@ -7,10 +8,13 @@
 #include "classlib/Application.h"
 #include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
+#include "classlib/Forms.h"
 #include "classlib/HintManager.h"
 #include "classlib/QtBridge.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The hint manager on a clock the test advances, with the application's hint
 // settings as at start, for tests on any form.
@@ -22,19 +26,21 @@ protected:
     THintManager& Hints() { return Application->HintManager(); }
     TManualClock& Clock() { return *clock_; }
 
-    // The mouse comes to the middle of the control: Qt delivers the move to
-    // the widget under that point, as the window system would.
+    // Sends a mouse move at the middle of the control to the widget under
+    // that point of its window, where the window system would deliver it.
     void PointAt(TWinControl& Control);
-    // The mouse comes to the point, given relative to the control.
+    // The same at a point given relative to the control.
     void PointAt(TWinControl& Control, TPoint Offset);
-    // The mouse rests on the control until its hint shows, if it has one.
+    // Points at the control and advances the clock by the hint pause, after
+    // which its hint shows if it has one.
     void RestOn(TWinControl& Control);
     // The hint window, when one is showing.
     THintWindow* ShownHint() const;
-    // What Qt sends the control under a still pointer when a window that
-    // covered it goes: the pointer enters it again.
+    // Sends the control the enter event that Qt sends the control under a
+    // still pointer when a window that covered it goes, then points at it.
     void PointerEntersAgain(TWinControl& Control);
-    // No hint shows at any moment of the time, a hint's whole life included.
+    // Advances the clock in steps of 100 ms, handling the pending events
+    // after each, and fails when a hint shows after any of them.
     void ExpectNoHintFor(int Milliseconds);
     // Gives the control the keyboard focus, its window activated first as
     // the window system would.
@@ -50,3 +56,34 @@ protected:
 
 // Sets the application's hint settings back to the platform's defaults.
 void ResetApplicationHintSettings();
+
+// A form reads the description embedded under its class name; a form of the
+// tests' own may read one of its own instead, through an overload for its class.
+inline void ReadDescription(TForm& Form)
+{
+    Form.Create();
+}
+
+// A fresh form of class TheForm for each test, read from its description and
+// shown, with the hint manager as HintFixture sets it up.
+template <class TheForm>
+class FormFixtureOf : public HintFixture {
+protected:
+    void SetUp() override
+    {
+        HintFixture::SetUp();
+        form_ = std::make_unique<TheForm>(nullptr);
+        ReadDescription(*form_);
+        form_->Show();
+    }
+    void TearDown() override
+    {
+        Hints().MouseLeft();
+        form_.reset();
+        HintFixture::TearDown();
+    }
+
+    TheForm& Form() { return *form_; }
+
+    std::unique_ptr<TheForm> form_;
+};

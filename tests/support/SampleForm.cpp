@@ -69,9 +69,9 @@ end
 
 } // namespace
 
-void TSampleHintForm::Build()
+void ReadDescription(TSampleHintForm& Form)
 {
-    CreateFrom(SampleDescription);
+    Form.CreateFrom(SampleDescription);
 }
 
 const TPublishedTable& TSampleHintForm::Published() const
@@ -88,19 +88,4 @@ const TPublishedTable& TSampleHintForm::Published() const
         {},
     };
     return table;
-}
-
-void SampleFormFixture::SetUp()
-{
-    HintFixture::SetUp();
-    form_ = std::make_unique<TSampleHintForm>(nullptr);
-    form_->Build();
-    form_->Show();
-}
-
-void SampleFormFixture::TearDown()
-{
-    Application->HintManager().MouseLeft();
-    form_.reset();
-    HintFixture::TearDown();
 }

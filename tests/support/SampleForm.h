@@ -9,16 +9,12 @@
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"
 
-#include <memory>
 #include <string_view>
 
 class TSampleHintForm : public TForm {
 public:
     explicit TSampleHintForm(TComponent* AOwner) : TForm(AOwner) {}
     std::string_view ClassName() const override { return "TSampleHintForm"; }
-
-    // Reads the description below; the form is not shown.
-    void Build();
 
     TPanel* PanelButtons = nullptr;
     TButton* ButtonFirst = nullptr;
@@ -38,13 +34,8 @@ protected:
     const TPublishedTable& Published() const override;
 };
 
+// The sample form reads the description written out in SampleForm.cpp.
+void ReadDescription(TSampleHintForm& Form);
+
 // A fresh sample form, shown, for each test.
-class SampleFormFixture : public HintFixture {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    TSampleHintForm& Form() { return *form_; }
-
-    std::unique_ptr<TSampleHintForm> form_;
-};
+using SampleFormFixture = FormFixtureOf<TSampleHintForm>;

@@ -88,7 +88,7 @@ TEST_F(FormTessivoLayout, EveryControlIsBuiltAsDesigned)
         EXPECT_EQ(control->Hint(), row.Hint);
         EXPECT_EQ(control->TabOrder, row.TabOrder);
         EXPECT_EQ(control->ParentShowHint(), row.Flag == HintFlag::Parent);
-        EXPECT_TRUE(control->HintEnabled());
+        EXPECT_TRUE(control->EffectiveShowHint());
         EXPECT_EQ(bool(control->OnClick), row.Clickable);
     }
     EXPECT_EQ(Form().GroupBoxApplicationHint->Align, alLeft);
@@ -135,8 +135,10 @@ TEST_F(FormTessivoLayout, WindowAndComponentsHaveTheirDesignedProperties)
     EXPECT_EQ(Form().Font().Color, clWindowText);
     EXPECT_TRUE(Form().Font().Style.empty());
     EXPECT_FALSE(Form().ShowHint());
-    EXPECT_FALSE(Form().HintEnabled());
+    EXPECT_FALSE(Form().EffectiveShowHint());
     EXPECT_TRUE(bool(Form().OnCreate));
+    EXPECT_EQ(Form().PixelsPerInch, 96);
+    EXPECT_EQ(Form().TextHeight, 13);
     EXPECT_TRUE(Form().ColorDialog->Ctl3D);
     EXPECT_EQ(Form().ColorDialog->Color, clBlack);
     EXPECT_TRUE(bool(Form().ApplicationEvents->OnShowHint));

@@ -83,11 +83,11 @@ TEST_F(KeyboardHint, TheShowHintEventAndTheApplicationsSettingsApplyAsForTheMous
     hook.OnShowHint = [](std::string&, bool& CanShow, THintInfo&) { CanShow = false; };
     PressCtrlF1();
     EXPECT_EQ(ShownHint(), nullptr) << "the event may refuse it";
-    Application->ShowHint = false;
+    Application->SetShowHint(false);
     hook.OnShowHint = nullptr;
     PressCtrlF1();
     EXPECT_EQ(ShownHint(), nullptr) << "not while the application's hints are off";
-    Application->ShowHint = true;
+    Application->SetShowHint(true);
 }
 
 TEST_F(KeyboardHint, TabAndShiftTabTakeTheHintAlongWithTheFocus)

@@ -189,13 +189,18 @@ public:
     int HintPause() const override { return 300; }
     int HintHidePause() const override { return 0; }
     TColor HintColor() const override { return clRed; }
-    bool HintsEnabled() const override { return true; }
+    bool ShowHint() const override { return true; }
+    const THintWindowClass& HintWindowClass() const override { return *ClassRef<THintWindow>(); }
+    const TScreen& Screen() const override { return screen_; }
     void DoShowHint(std::string& HintStr, bool&, THintInfo&) override { HintStr += " (ospite)"; }
     TComponent& HintWindowOwner() override { return *Owner; }
     void HandleException(const std::exception& E) override { Errors += E.what(); }
 
     std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
     std::string Errors;
+
+private:
+    TScreen screen_;
 };
 
 TEST(HintManagerHost, SettingsComeFromTheHostAndItsOwnerFreesTheWindow)
