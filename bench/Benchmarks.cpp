@@ -12,6 +12,7 @@
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
 #include "classlib/ControlWidget.h"
+#include "classlib/HintManager.h"
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"

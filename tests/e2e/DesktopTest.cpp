@@ -268,12 +268,13 @@ TEST(DesktopWindowManager, UnderOpenboxTheDurationPromptsFrameStandsInTheMiddleO
     const auto prompt = session.WaitForDialog(5s);
     ASSERT_TRUE(prompt) << "the duration prompt opens";
     ASSERT_TRUE(session.InFrame(prompt->Id));
-    // A window manager places the frame after it maps it: the frame counts
-    // once it has stood still for a moment.
+    // A window manager places the frame after it maps it, and the program
+    // centres the frame again once it hears where: the frame counts once it
+    // has stood still for a second, which a loaded machine needs.
     ScreenRect frame = session.Framed(prompt->Id);
     auto since = Clock::now();
     const auto settled = Clock::now() + 10s;
-    while (Clock::now() < settled && Clock::now() - since < 300ms) {
+    while (Clock::now() < settled && Clock::now() - since < 1s) {
         std::this_thread::sleep_for(20ms);
         const ScreenRect now = session.Framed(prompt->Id);
         if (!(now == frame)) {
