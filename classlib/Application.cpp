@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,19 +56,13 @@ public:
 
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
     {
-        if (EventType != "xcb_generic_event_t")
-            return false;
-        // Only the server's own word counts, not an event another client sent.
-        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
-        if (event.response_type == XCB_DESTROY_NOTIFY) {
-            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        if (const std::uint32_t window = DestroyedWindowOf(EventType, Message))
             CallFromEventLoop([&] { WindowDestroyed(window); });
-        }
         return false;
     }
 
 private:
-    void WindowDestroyed(xcb_window_t Window)
+    void WindowDestroyed(std::uint32_t Window)
     {
         if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
             QCoreApplication::exit(0);

@@ -5,6 +5,7 @@
 #include "classlib/Controls.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
+#include "classlib/QtBridge.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -13,9 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
+#include <cstdint>
 
 // Watches the input of the whole application and tells the hint manager
 // what concerns hints. Every reason to dismiss a hint is in this one switch.
@@ -180,19 +180,13 @@ public:
 
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
     {
-        if (EventType != "xcb_generic_event_t")
-            return false;
-        // Only the server's own word counts, not an event another client sent.
-        const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
-        if (event.response_type == XCB_DESTROY_NOTIFY) {
-            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        if (const std::uint32_t window = DestroyedWindowOf(EventType, Message))
             CallFromEventLoop([&] { WindowDestroyed(window); });
-        }
         return false;
     }
 
 private:
-    void WindowDestroyed(xcb_window_t Window)
+    void WindowDestroyed(std::uint32_t Window)
     {
         if (THintWindow* hint = hints_.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
             hints_.WindowLost();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -91,4 +93,14 @@ QRect ToQRect(const TRect& Rect)
 TRect FromQRect(const QRect& Rect)
 {
     return Bounds(Rect.x(), Rect.y(), Rect.width(), Rect.height());
+}
+
+std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message)
+{
+    if (EventType != "xcb_generic_event_t")
+        return 0;
+    const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
+    if (event.response_type != XCB_DESTROY_NOTIFY)
+        return 0;
+    return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
 }

@@ -5,6 +5,7 @@
 
 #include "classlib/Graphics.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <utility>
 
 class TBitmap;
@@ -28,6 +30,11 @@ TFont FromQFont(const QFont& Font);
 
 QRect ToQRect(const TRect& Rect);
 TRect FromQRect(const QRect& Rect);
+
+// The X11 window that a native event of Qt's reports the X server destroyed,
+// or zero when the event is no such report. Only the server's own word
+// counts, not an event another client sent.
+std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message);
 
 // The painter a control lends its canvas for one paint, and the picture of
 // a bitmap: Qt's, under the class library's own names, which public
