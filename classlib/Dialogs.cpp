@@ -40,9 +40,11 @@ void CentreFrame(QWidget& Dialog)
 
 // A window manager frames a window as it maps it, so its frame's size is
 // known only once the window is on the screen, and Qt may hear of the frame
-// before or after the window's first exposure: the frame is centred again
-// as soon as the window is exposed or moved with a frame around it. Without
-// a window manager there is no frame, and nothing to centre again.
+// before or after the window's first exposure, and of its title bar only
+// after the rest: the frame is centred again whenever the window is exposed
+// or moved with a frame of a size it was not centred with yet. A person
+// dragging the window changes no size, and is left alone; without a window
+// manager there is no frame, and nothing to centre again.
 class TCentreWhenFramed : public QObject {
 public:
     explicit TCentreWhenFramed(QWidget& Dialog) : QObject(&Dialog), dialog_(Dialog)
@@ -51,11 +53,13 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
+    bool eventFilter(QObject*, QEvent* Event) override
     {
-        const bool placed = Event->type() == QEvent::Expose || Event->type() == QEvent::Move;
-        if (placed && dialog_.frameGeometry().size() != dialog_.geometry().size()) {
-            Watched->removeEventFilter(this);
+        if (Event->type() != QEvent::Expose && Event->type() != QEvent::Move)
+            return false;
+        const QSize frame = dialog_.frameGeometry().size();
+        if (frame != dialog_.geometry().size() && frame != centredWith_) {
+            centredWith_ = frame;
             CentreFrame(dialog_);
         }
         return false;
@@ -63,6 +67,7 @@ protected:
 
 private:
     QWidget& dialog_;
+    QSize centredWith_;
 };
 
 void CentreOnScreen(QWidget& Dialog)

@@ -148,7 +148,7 @@ protected:
 
 TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePointerComesBack)
 {
-    session_.StartTessivo({.WithPicture = false, .Environment = {}});
+    session_.StartTessivo({.WithPicture = false, .Environment = {}, .Arguments = {"--trace-hints"}});
     session_.ClickOn(LeftGraphic);
     session_.RestOn(LeftColour);
     ASSERT_TRUE(WaitForOneBox()) << "the error box about the missing picture";
@@ -159,7 +159,7 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
     session_.MoveAway();
     session_.RestOn(LeftColour);
     const auto again = WaitForOneBox();
-    ASSERT_TRUE(again) << "the pointer came back: the box again";
+    ASSERT_TRUE(again) << "the pointer came back: the box again" << session_.TessivoLog();
     ClickTheButtonOf(*again);
     ASSERT_TRUE(session_.WaitForNoDialog(3s)) << "its OK button closes it";
     EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed by a click, with the pointer still on the control";
