@@ -132,8 +132,10 @@ main_window_shown() {
   [ -n "$(main_window)" ]
 }
 
+# The picture is opened through the folder Tessivo holds open, relative to
+# it: strace -y names the folder behind the descriptor.
 picture_read() {
-  grep -q 'openat(.*"/usr/lib/tessivo/hint.bmp", O_RDONLY.*) = [0-9]' "$logs/trace"
+  grep -q 'openat([0-9]*<[^>]*/usr/lib/tessivo>, "hint.bmp", O_RDONLY.*) = [0-9]' "$logs/trace"
 }
 
 tessivo_alive() {
@@ -205,7 +207,7 @@ echo "Exec=$exec_command -> $(chroot "$root" sh -c "command -v ${exec_command%% 
 start_x_server
 runtime_dir=/tmp/runtime-$user_id
 install -d -m 700 -o "$user_id" -g "$user_id" "$root$runtime_dir"
-strace -f -qq -e trace=openat -o "$logs/trace" \
+strace -f -y -qq -e trace=openat -o "$logs/trace" \
   chroot --userspec="$user_id:$user_id" "$root" \
   env -i HOME=/home/desktop-user PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
   DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime_dir" sh -c "exec $exec_command" \
@@ -224,7 +226,7 @@ step "showing the graphic hint"
 xdotool mousemove --window "$window" 80 96 click 1
 xdotool mousemove --window "$window" 80 36 mousemove --window "$window" 82 38
 wait_for 10 picture_read || { cat "$logs/stderr" >&2; fail "the graphic hint did not read /usr/lib/tessivo/hint.bmp"; }
-grep -m 1 'openat(.*"/usr/lib/tessivo/hint.bmp"' "$logs/trace" | sed 's/^[0-9]* */read: /'
+grep -m 1 'openat([0-9]*<[^>]*/usr/lib/tessivo>, "hint.bmp"' "$logs/trace" | sed 's/^[0-9]* */read: /'
 windows_titled_tessivo=$(xdotool search --onlyvisible --name '^Tessivo$' | wc -l)
 [ "$windows_titled_tessivo" -eq 1 ] || fail "an error box is showing beside the main window"
 tessivo_alive || fail "Tessivo ended by itself"
