@@ -10,11 +10,23 @@
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"
 #include "classlib/HintManager.h"
+#include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <memory>
+
+// A hint window class derived from the standard one, to tell "is a" from
+// "is exactly".
+class TDerivedHintWindow : public THintWindow {
+public:
+    static constexpr std::string_view StaticClassName = "TDerivedHintWindow";
+    using THintWindow::THintWindow;
+    std::string_view ClassName() const override { return StaticClassName; }
+};
 
 // The hint manager on a clock the test advances, with the application's hint
 // settings as at start, for tests on any form.

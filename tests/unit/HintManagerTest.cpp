@@ -25,15 +25,6 @@ namespace {
 
 using TState = THintManager::TState;
 
-// A hint window class derived from the standard one, to tell "is a" from
-// "is exactly".
-class TDerivedHintWindow : public THintWindow {
-public:
-    static constexpr std::string_view StaticClassName = "TDerivedHintWindow";
-    using THintWindow::THintWindow;
-    std::string_view ClassName() const override { return StaticClassName; }
-};
-
 // The text's extent in the window's font, measured by Qt, word-wrapped
 // within MaxWidth, plus 6 across and 2 down.
 TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::string& Text)

@@ -23,13 +23,6 @@ namespace {
 
 using TState = THintManager::TState;
 
-class TDerivedHintWindow : public THintWindow {
-public:
-    static constexpr std::string_view StaticClassName = "TDerivedHintWindow";
-    using THintWindow::THintWindow;
-    std::string_view ClassName() const override { return StaticClassName; }
-};
-
 // What the category prints while the capture lives, as the lines it would
 // print, without the category's name; the category is on while it lives,
 // as --trace-hints turns it on, unless the capture is made to hear it off.
