@@ -19,11 +19,10 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
-
-#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,110 +111,177 @@ std::string RunningExecutable(const char* Started)
     return started.find('/') == std::string::npos ? FoundOnPath(started) : RealPath(started);
 }
 
-// How long the display check waits for the X server before it gives up: a
+// How long Qt may take to open the display before Tessivo gives up: a
 // server that accepts and never answers, or an authority file that never
 // ends (a FIFO, /dev/zero), would otherwise hold the start for ever.
 constexpr auto DisplayAnswerLimit = std::chrono::seconds(5);
 
-// What an attempt to open the display came to: libxcb's error code, and
-// the reason the server gave when it refused the connection.
-struct TDisplayAnswer {
-    int Error = 0;
-    std::string Refusal;
-};
-
-// libxcb writes the reason a server gives for refusing a connection to the
-// standard error stream, where it would stand beside Tessivo's own line:
-// while the display is opened, that stream is a pipe, and the reason is
-// read from it into the one line.
-class TRefusalCapture {
+// The X libraries write the reason a server gives for refusing a
+// connection to the standard error stream, where it would stand beside
+// Tessivo's own line: while the display is opened, that stream is a pipe,
+// and the reason is read from it into the one line.
+class TStandardErrorCapture {
 public:
-    TRefusalCapture()
+    TStandardErrorCapture()
     {
         int ends[2];
-        saved_ = dup(STDERR_FILENO);
-        if (saved_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        original_ = dup(STDERR_FILENO);
+        if (original_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
         reading_ = ends[0];
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
     }
-    ~TRefusalCapture()
-    {
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-        if (reading_ >= 0)
-            close(reading_);
-    }
-    TRefusalCapture(const TRefusalCapture&) = delete;
-    TRefusalCapture& operator=(const TRefusalCapture&) = delete;
+    ~TStandardErrorCapture() { Stop(); }
+    TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+    TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
 
-    // What was written so far, on one line: the server's reason is its own
-    // text, line ends and other control characters included.
-    std::string Text() const
+    // The stream the program started with, to write to while it is captured.
+    int Original() const { return original_ >= 0 ? original_ : STDERR_FILENO; }
+
+    // What was written to the stream since the last call.
+    std::string Read() const
     {
         std::string text;
         char buffer[512];
         ssize_t count = 0;
         while (reading_ >= 0 && (count = read(reading_, buffer, sizeof buffer)) > 0)
             text.append(buffer, std::size_t(count));
-        std::replace_if(text.begin(), text.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
         return text;
     }
 
+    // Gives the stream back; what was written and not read is dropped.
+    void Stop()
+    {
+        if (original_ >= 0) {
+            dup2(original_, STDERR_FILENO);
+            close(original_);
+            original_ = -1;
+        }
+        if (reading_ >= 0) {
+            close(reading_);
+            reading_ = -1;
+        }
+    }
+
 private:
-    int saved_ = -1;
+    int original_ = -1;
     int reading_ = -1;
 };
 
-// Opens the display and closes it again on a thread of its own, which the
-// caller leaves behind when the server does not answer in time: the process
-// then ends without it.
-std::optional<TDisplayAnswer> AskDisplay(const std::string& Name)
+// The server's reason on one line: it is its own text, line ends and
+// other control characters included.
+std::string OneLine(std::string Text)
 {
-    struct TShared {
-        std::mutex Lock;
-        std::condition_variable Answered;
-        std::optional<int> Error;
-    };
-    auto shared = std::make_shared<TShared>();
-    const TRefusalCapture capture;
-    std::thread([shared, Name] {
-        xcb_connection_t* connection = xcb_connect(Name.c_str(), nullptr);
-        const int error = xcb_connection_has_error(connection);
-        xcb_disconnect(connection);
-        const std::lock_guard lock(shared->Lock);
-        shared->Error = error;
-        shared->Answered.notify_one();
-    }).detach();
-    std::unique_lock lock(shared->Lock);
-    if (!shared->Answered.wait_for(lock, DisplayAnswerLimit, [&] { return shared->Error.has_value(); }))
-        return std::nullopt;
-    return TDisplayAnswer{*shared->Error, capture.Text()};
+    std::replace_if(Text.begin(), Text.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
+    while (!Text.empty() && Text.back() == ' ')
+        Text.pop_back();
+    return Text;
 }
 
-// Fails with a message that says what is missing, and why, when no X11
-// display can be opened, where Qt would abort the program or wait for ever.
-void RequireX11Display()
-{
-    const std::string needs = "Needs an X11 display (XWayland in a Wayland session), and ";
-    const char* variable = std::getenv("DISPLAY");
-    if (!variable || !*variable)
-        throw Exception(needs + "DISPLAY is not set");
-    const std::string name = variable;
-    const auto answer = AskDisplay(name);
-    if (!answer)
-        throw Exception(needs + "\"" + name + "\" did not answer within "
-            + std::to_string(DisplayAnswerLimit.count()) + " seconds");
-    if (answer->Error != 0 && !answer->Refusal.empty())
-        throw Exception(needs + "\"" + name + "\" refused the connection: " + answer->Refusal);
-    if (answer->Error != 0)
-        throw Exception(needs + "cannot open \"" + name + "\"");
-}
+const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
+
+// Ends the process with one line on the standard error stream unless it
+// is told in time that the display answered: the thread that opens the
+// display cannot be woken from its wait.
+class TDisplayWatchdog {
+public:
+    TDisplayWatchdog(std::string Line, int Stream)
+        : thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
+    {
+    }
+    ~TDisplayWatchdog() { Answered(); }
+    TDisplayWatchdog(const TDisplayWatchdog&) = delete;
+    TDisplayWatchdog& operator=(const TDisplayWatchdog&) = delete;
+
+    void Answered()
+    {
+        {
+            const std::lock_guard lock(lock_);
+            answered_ = true;
+        }
+        answer_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void WaitForAnswer(const std::string& Line, int Stream)
+    {
+        std::unique_lock lock(lock_);
+        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }))
+            return;
+        [[maybe_unused]] const ssize_t written = write(Stream, Line.data(), Line.size());
+        std::_Exit(1);
+    }
+
+    std::mutex lock_;
+    std::condition_variable answer_;
+    bool answered_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+// Qt opens the display with its own connection, and would abort the
+// program when it cannot, or wait for ever on a server that does not
+// answer. While it opens it, Qt falls back to its minimal platform instead
+// of aborting, its own complaints about the display are quiet, the standard
+// error stream is captured for the server's reason, and a watchdog ends the
+// program with one line when the display has not answered in time.
+class TApplication::TDisplayOpening {
+public:
+    TDisplayOpening(std::string Name, const std::string& Title)
+        : name_(std::move(Name)),
+          watchdog_(Title + ": "
+                  + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
+                      + std::to_string(DisplayAnswerLimit.count()) + " seconds")
+                  + "\n",
+              capture_.Original())
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
+    }
+    ~TDisplayOpening() { QLoggingCategory::setFilterRules(QString()); }
+    TDisplayOpening(const TDisplayOpening&) = delete;
+    TDisplayOpening& operator=(const TDisplayOpening&) = delete;
+
+    // Qt calls this as soon as its platform is open, X11 or the fallback.
+    // On X11, what was written meanwhile goes on to the standard error
+    // stream; on the fallback it is the reason, and everything Qt says until
+    // the application is made stays captured.
+    void PlatformOpened()
+    {
+        watchdog_.Answered();
+        opened_ = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (!opened_) {
+            refusal_ = OneLine(capture_.Read());
+            return;
+        }
+        const std::string written = capture_.Read();
+        capture_.Stop();
+        std::fputs(written.c_str(), stderr);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // Fails with the reason when Qt could not open the display.
+    void RequireOpened() const
+    {
+        if (opened_)
+            return;
+        if (!refusal_.empty())
+            throw Exception(NeedsX11 + "\"" + name_ + "\" refused the connection: " + refusal_);
+        throw Exception(NeedsX11 + "cannot open \"" + name_ + "\"");
+    }
+
+private:
+    std::string name_;
+    TStandardErrorCapture capture_;
+    TDisplayWatchdog watchdog_;
+    bool opened_ = false;
+    std::string refusal_;
+};
+
+namespace {
 
 void SetApplicationIcon()
 {
@@ -226,6 +292,22 @@ void SetApplicationIcon()
     reader.setAutoDetectImageFormat(false);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }
+
+// Sets the application's icon once the first window has been painted: no
+// window needs it to show, and a window manager takes it up when it comes.
+// Posted from the first paint, the setting runs after that paint has gone
+// to the server.
+class TIconAfterFirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &SetApplicationIcon, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 // The program's own texts are Italian as they stand; what Qt supplies,
 // such as the colour dialog's, speaks the user's language.
@@ -238,7 +320,7 @@ void LoadQtTranslations(QTranslator& Translator)
 } // namespace
 
 // The window system as the application holds it: Qt's application object,
-// the translation of Qt's own texts and the watch on the main window.
+// the translation of Qt's own texts, the icon and the watch on the main window.
 class TApplication::TWindowSystem {
 public:
     TWindowSystem(const TApplication& Application, int& argc, char** argv)
@@ -250,13 +332,14 @@ public:
         // a native window of its own hears of the pointer leaving it.
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
-        SetApplicationIcon();
+        qt_.installEventFilter(&iconAfterFirstPaint_);
         qt_.installNativeEventFilter(&mainWindowWatch_);
     }
 
 private:
     QApplication qt_;
     QTranslator translator_;
+    TIconAfterFirstPaint iconAfterFirstPaint_;
     TMainWindowWatch mainWindowWatch_;
 };
 
@@ -292,13 +375,22 @@ void TApplication::ChooseWindowSystem()
         return;
     // Hints are placed in screen coordinates, which X11 gives a program and
     // Wayland does not: in a Wayland session Tessivo runs through XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Where no X11 display can be opened, Qt falls back to its minimal
+    // platform instead of aborting the program, and Tessivo says why.
+    qputenv("QT_QPA_PLATFORM", "xcb;minimal");
     // Windows are drawn without memory shared with the X server: sharing a
     // segment passes a file descriptor, and with none left (a small
     // "ulimit -n") Qt would wait for it for ever. Sent through the
     // connection instead, the pixels of windows this small cost little.
     qputenv("QT_XCB_NO_MITSHM", "1");
-    RequireX11Display();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        throw Exception(NeedsX11 + "DISPLAY is not set");
+    displayOpening_ = std::make_unique<TDisplayOpening>(display, Title());
+    qAddPreRoutine([] {
+        if (Application && Application->displayOpening_)
+            Application->displayOpening_->PlatformOpened();
+    });
 }
 
 void TApplication::Initialize()
@@ -306,12 +398,18 @@ void TApplication::Initialize()
     if (!ReadCommandLine())
         return;
     ChooseWindowSystem();
-    windowSystem_ = std::make_unique<TWindowSystem>(*this, qtArgc_, qtArgv_.data());
+    auto windowSystem = std::make_unique<TWindowSystem>(*this, qtArgc_, qtArgv_.data());
+    if (const std::unique_ptr<TDisplayOpening> opening = std::move(displayOpening_))
+        opening->RequireOpened();
+    windowSystem_ = std::move(windowSystem);
     screen_ = std::make_unique<TScreen>();
     ::Screen = screen_.get();
     THintHost& host = *this;
     hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>(started_));
     hintInput_ = std::make_unique<THintInput>(*hintManager_);
+    // Opening the display sets Qt's logging rules of its own while it lasts.
+    if (traceHints_)
+        TurnHintTraceOn();
 }
 
 bool TApplication::ReadCommandLine()
@@ -334,9 +432,8 @@ bool TApplication::ReadCommandLine()
     case TCommandLine::TAction::Run:
         break;
     }
-    if (line.TraceHints)
-        TurnHintTraceOn();
-    // The start-up check opens the display that Qt will open.
+    traceHints_ = line.TraceHints;
+    // The display Qt opens, which messages name.
     if (!line.Display.empty())
         setenv("DISPLAY", line.Display.c_str(), 1);
     // Qt keeps the count and the strings for its whole life, and takes out

@@ -102,14 +102,18 @@ protected:
     TApplication(int argc, char** argv, std::string ExeName);
 
     // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
-    // says, except Qt's offscreen platform named exactly "offscreen"; fails
-    // with the reason when no X11 display answers within a few seconds.
+    // says, except Qt's offscreen platform named exactly "offscreen". On X11
+    // it fails when DISPLAY names no display, and watches Qt open the one it
+    // names: Initialize fails with the reason when Qt cannot open it, and
+    // the program ends with one line when it does not answer within seconds.
     virtual void ChooseWindowSystem();
 
 private:
     friend class TApplicationEvents;
     // Qt's application object and what comes with it; it lives in Application.cpp.
     class TWindowSystem;
+    // The watch on Qt while it opens the X11 display, in Application.cpp.
+    class TDisplayOpening;
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
@@ -133,9 +137,11 @@ private:
     std::vector<std::string> qtArguments_;
     std::vector<char*> qtArgv_;
     int qtArgc_ = 0;
+    bool traceHints_ = false;
     bool terminated_ = false;
     int exitCode_ = 0;
     std::unique_ptr<TFolder> exeFolder_;
+    std::unique_ptr<TDisplayOpening> displayOpening_;
     std::unique_ptr<TWindowSystem> windowSystem_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<THintManager> hintManager_;

@@ -157,6 +157,21 @@ TEST_F(Tessivo, ClosingTheMainWindowEndsTheProgramWithExitCodeZero)
     EXPECT_EQ(session_.WaitForTessivoExit(5s), std::optional(0)) << session_.TessivoLog();
 }
 
+// Qt's connection is the only one: the program pays for no other to find
+// out whether the display is there.
+TEST_F(Tessivo, StartsWithOneConnectionToTheXServer)
+{
+    EXPECT_TRUE(session_.HintAt(LeftColour));
+    EXPECT_EQ(session_.ServerConnectionsOf(session_.TessivoPid()), 1);
+}
+
+// The icon is set once the window has been painted: the window manager
+// finds it on the main window a moment after the window shows.
+TEST_F(Tessivo, TheMainWindowCarriesTheProgramsIcon)
+{
+    EXPECT_EQ(session_.WaitForIconSize(session_.MainWindowId(), 2s), std::pair(32, 32));
+}
+
 TEST_F(Tessivo, ColourConfirmedInTheDialogColoursTheNextHint)
 {
     ChooseColour(LeftColour, "0000ff");

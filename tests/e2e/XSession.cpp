@@ -41,8 +41,10 @@ int Brightness(const Rgb& Colour)
     return std::max({Colour.Red, Colour.Green, Colour.Blue});
 }
 
-// Starts Xvfb on a display number it picks itself and returns its pid and the display.
-std::pair<int, std::string> StartXvfb(const ServerOptions& Options)
+// Starts Xvfb on a display number it picks itself and returns its pid and
+// the display. The server writes a line to its log for every client that
+// connects, naming the client's process.
+std::pair<int, std::string> StartXvfb(const ServerOptions& Options, const std::string& Log)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -50,11 +52,12 @@ std::pair<int, std::string> StartXvfb(const ServerOptions& Options)
     const int pid = fork();
     if (pid == 0) {
         close(pipeEnds[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO);
-        dup2(quiet, STDOUT_FILENO);
+        const int log = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDERR_FILENO);
+        dup2(log, STDOUT_FILENO);
         const std::string fd = std::to_string(pipeEnds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Options.Screen.c_str(), "-nolisten", "tcp", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Options.Screen.c_str(), "-nolisten", "tcp",
+            "-audit", "4", nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -151,8 +154,10 @@ int Pixels::LastDarkColumn(int From, int Threshold) const
 XSession::XSession(const ServerOptions& Options)
 {
     XSetErrorHandler(IgnoreVanishedWindows);
+    char folder[] = "/tmp/tessivo-e2e-XXXXXX";
+    folder_ = mkdtemp(folder);
     if (Options.Display.empty()) {
-        auto [pid, display] = StartXvfb(Options);
+        auto [pid, display] = StartXvfb(Options, folder_ + "/xvfb.log");
         xvfbPid_ = pid;
         display_ = display;
     } else {
@@ -171,8 +176,6 @@ XSession::XSession(const ServerOptions& Options)
         SetMonitors(Options.Monitors);
     if (!Options.Resources.empty())
         SetResources(Options.Resources);
-    char folder[] = "/tmp/tessivo-e2e-XXXXXX";
-    folder_ = mkdtemp(folder);
 }
 
 XSession::~XSession()
@@ -256,6 +259,17 @@ void XSession::StartTessivo(const StartOptions& Options)
     });
     if (!shown)
         throw std::runtime_error("Tessivo's main window was not painted in its place");
+}
+
+int XSession::ServerConnectionsOf(int Pid) const
+{
+    std::ifstream log(folder_ + "/xvfb.log");
+    const std::string client = "pid=" + std::to_string(Pid) + " )";
+    int connections = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" connected from ") != std::string::npos && line.ends_with(client))
+            ++connections;
+    return connections;
 }
 
 void XSession::ExhaustTessivosFiles()
@@ -673,6 +687,14 @@ std::string XSession::Title(::Window Window)
     if (name)
         XFree(name);
     return title;
+}
+
+std::optional<std::pair<int, int>> XSession::WaitForIconSize(::Window Window, std::chrono::milliseconds Within)
+{
+    std::vector<unsigned long> icon;
+    if (!WaitUntil(Within, [&] { return (icon = Property32(Window, "_NET_WM_ICON")).size() >= 2; }))
+        return std::nullopt;
+    return std::pair(int(icon[0]), int(icon[1]));
 }
 
 std::vector<std::string> XSession::AtomNames(::Window Window, const std::string& Property)

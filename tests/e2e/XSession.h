@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ public:
     bool TessivoRunning();
     // Tessivo's process id while it runs.
     int TessivoPid() const { return tessivoPid_; }
+    // How many connections a process has opened to the session's own X
+    // server so far, closed ones included.
+    int ServerConnectionsOf(int Pid) const;
     // Asks the main window to close, as a window manager's close button does
     // (WM_DELETE_WINDOW).
     void CloseMainWindow();
@@ -164,6 +168,9 @@ public:
     // A window's title: its WM_NAME, and its _NET_WM_NAME as UTF-8.
     std::string WindowName(XWindowId Window);
     std::string NetWindowName(XWindowId Window);
+    // The width and height of the first picture in a window's icon
+    // (_NET_WM_ICON), once it has one, or nothing when none comes in time.
+    std::optional<std::pair<int, int>> WaitForIconSize(XWindowId Window, std::chrono::milliseconds Within);
     // True when Window is the topmost mapped child of the root.
     bool IsTopmost(XWindowId Window);
     XWindowId FocusWindow();

@@ -163,8 +163,12 @@ TEST_F(FormTessivoLayout, TheFormsFontAndColourReachItsWidgets)
     EXPECT_TRUE(WidgetOf(Form()).autoFillBackground());
 }
 
+// The icon comes once the first window has been painted.
 TEST_F(FormTessivoLayout, TheIconIsTheApplicationsAndTheWindows)
 {
+    QCoreApplication::processEvents();
+    WidgetOf(Form()).repaint();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
     EXPECT_FALSE(WidgetOf(Form()).windowIcon().isNull());
