@@ -7,7 +7,9 @@
 #include "classlib/Forms.h"
 #include "classlib/QtBridge.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -20,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 // Dialogs stand over the application's main window.
@@ -29,52 +33,74 @@ QWidget* MainWindow()
     return form ? &WidgetOf(*form) : nullptr;
 }
 
-// A window is moved by its frame's corner: the frame is centred, as far as
-// the window system has told its size.
-void CentreFrame(QWidget& Dialog)
+// Places the window so that it stands, with the frame the window manager
+// has put around it, in the middle of the primary screen.
+void CentreWithFrame(QWidget& Dialog, const QMargins& Frame)
 {
-    const QRect frame = Dialog.frameGeometry();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Dialog.move(screen->geometry().center() - (frame.center() - frame.topLeft()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect framed = QRect(QPoint(), Dialog.size()).marginsAdded(Frame);
+    const QPoint frameCorner = screen->geometry().center() - (framed.center() - framed.topLeft());
+    Dialog.setGeometry(QRect(frameCorner + QPoint(Frame.left(), Frame.top()), Dialog.size()));
 }
 
-// A window manager frames a window as it maps it, so its frame's size is
-// known only once the window is on the screen, and Qt may hear of the frame
-// before or after the window's first exposure, and of its title bar only
-// after the rest: the frame is centred again whenever the window is exposed
-// or moved with a frame of a size it was not centred with yet. A person
-// dragging the window changes no size, and is left alone; without a window
-// manager there is no frame, and nothing to centre again.
-class TCentreWhenFramed : public QObject {
+// A window manager frames a window as it maps it, and tells the frame in a
+// property of the window, which it may write more than once (openbox adds
+// the title bar after the rest); Qt learns of the frame only when the
+// window is next configured, which a framed window standing still never is.
+// So the frame is read from the server when the window is exposed and
+// whenever one of its properties changes, and the window centred again with
+// each frame it was not centred with yet. A person dragging the window
+// changes no frame, and is left alone; without a window manager there is
+// no frame, and nothing to centre again.
+class TCentreWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit TCentreWhenFramed(QWidget& Dialog) : QObject(&Dialog), dialog_(Dialog)
     {
         Dialog.windowHandle()->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
+    ~TCentreWhenFramed() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    TCentreWhenFramed(const TCentreWhenFramed&) = delete;
+    TCentreWhenFramed& operator=(const TCentreWhenFramed&) = delete;
 
 protected:
     bool eventFilter(QObject*, QEvent* Event) override
     {
-        if (Event->type() != QEvent::Expose && Event->type() != QEvent::Move)
-            return false;
-        const QSize frame = dialog_.frameGeometry().size();
-        if (frame != dialog_.geometry().size() && frame != centredWith_) {
-            centredWith_ = frame;
-            CentreFrame(dialog_);
-        }
+        if (Event->type() == QEvent::Expose)
+            CentreIfFramedAnew();
+        return false;
+    }
+
+    // Qt hands the filter each event while it is still reading events from
+    // the server: the window is moved once the event loop comes back.
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
+    {
+        if (PropertyChangedWindowOf(EventType, Message) == dialog_.internalWinId())
+            QMetaObject::invokeMethod(this, &TCentreWhenFramed::CentreIfFramedAnew, Qt::QueuedConnection);
         return false;
     }
 
 private:
+    void CentreIfFramedAnew()
+    {
+        const std::optional<QMargins> frame = FrameExtentsOf(dialog_);
+        if (!frame || frame == centredWith_)
+            return;
+        centredWith_ = frame;
+        CentreWithFrame(dialog_, *frame);
+    }
+
     QWidget& dialog_;
-    QSize centredWith_;
+    std::optional<QMargins> centredWith_;
 };
 
 void CentreOnScreen(QWidget& Dialog)
 {
     Dialog.adjustSize();
     Dialog.winId();
-    CentreFrame(Dialog);
+    CentreWithFrame(Dialog, QMargins());
     new TCentreWhenFramed(Dialog);
 }
 

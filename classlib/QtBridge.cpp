@@ -1,6 +1,8 @@
 #include "classlib/QtBridge.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
 #include <QPalette>
 
 #include <xcb/xcb.h>
@@ -9,8 +11,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 namespace {
+
+// The X server's event of Type behind a native event of Qt's, or null. An
+// event another client sent has the high bit of its type set, and is not
+// the server's word.
+const xcb_generic_event_t* ServerEvent(const QByteArray& EventType, const void* Message, std::uint8_t Type)
+{
+    if (EventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+    return event->response_type == Type ? event : nullptr;
+}
 
 QPalette::ColorRole RoleOfSystemColor(unsigned Index)
 {
@@ -97,10 +112,40 @@ TRect FromQRect(const QRect& Rect)
 
 std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message)
 {
-    if (EventType != "xcb_generic_event_t")
-        return 0;
-    const auto& event = *static_cast<const xcb_generic_event_t*>(Message);
-    if (event.response_type != XCB_DESTROY_NOTIFY)
-        return 0;
-    return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    const auto* event = ServerEvent(EventType, Message, XCB_DESTROY_NOTIFY);
+    return event ? reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window : 0;
+}
+
+std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* Message)
+{
+    const auto* event = ServerEvent(EventType, Message, XCB_PROPERTY_NOTIFY);
+    return event ? reinterpret_cast<const xcb_property_notify_event_t*>(event)->window : 0;
+}
+
+std::optional<QMargins> FrameExtentsOf(const QWidget& Window)
+{
+    // Qt's offscreen platform also answers for X11, with a connection of
+    // its own for OpenGL, if any: only the X11 platform's is the window's.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !Window.internalWinId())
+        return std::nullopt;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    const std::string_view name = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, name.size(), name.data()), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(connection,
+            xcb_get_property(connection, false, xcb_window_t(Window.internalWinId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr),
+        &std::free);
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
+        return std::nullopt;
+    // Left, right, top, bottom, as the window manager writes them.
+    const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
 }

@@ -9,13 +9,16 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMargins>
 #include <QPainter>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
+class QWidget;
 class TBitmap;
 
 QString ToQString(const std::string& Text);
@@ -35,6 +38,14 @@ TRect FromQRect(const QRect& Rect);
 // or zero when the event is no such report. Only the server's own word
 // counts, not an event another client sent.
 std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message);
+// The X11 window that a native event of Qt's reports one of the properties
+// of changed, or zero when the event is no such report.
+std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* Message);
+// The frame a window manager has put around a top-level window, as it
+// tells in the window's _NET_FRAME_EXTENTS; nothing while it has told none,
+// and off X11. Read from the server: Qt keeps the frame it last heard of
+// until the window is next configured, which may be never once it is framed.
+std::optional<QMargins> FrameExtentsOf(const QWidget& Window);
 
 // The painter a control lends its canvas for one paint, and the picture of
 // a bitmap: Qt's, under the class library's own names, which public

@@ -25,7 +25,7 @@ test_packages=(
   libxtst-dev libxdamage-dev libxrandr-dev xvfb xauth xdotool strace
   dbus at-spi2-core python3-pyatspi
   qt6-gtk-platformtheme gnome-themes-extra locales
-  x11-xkb-utils openbox weston xwayland
+  x11-xkb-utils openbox xfwm4 metacity weston xwayland
   fuse3 python3-fusepy
   dpkg-dev file lintian desktop-file-utils appstream debootstrap
 )

@@ -254,40 +254,53 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
 
 // The prompt is centred as a user sees it: its frame, which openbox adds
 // around it as it maps it, stands in the middle of the screen (1280 x 800).
-TEST(DesktopWindowManager, UnderOpenboxTheDurationPromptsFrameStandsInTheMiddleOfTheScreen)
+// A window manager frames the prompt, and may tell its frame more than
+// once: under each, the frame a person sees stands in the middle of the
+// screen.
+TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsInTheMiddleOfTheScreen)
 {
-    XSession session;
-    session.StartWindowManager();
-    session.StartTessivo();
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline && session.ActiveWindow() != session.MainWindowId())
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(session.ActiveWindow(), session.MainWindowId()) << "openbox gives the new main window the focus";
-    const ScreenRect main = session.MainWindow();
-    session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
-    const auto prompt = session.WaitForDialog(5s);
-    ASSERT_TRUE(prompt) << "the duration prompt opens";
-    ASSERT_TRUE(session.InFrame(prompt->Id));
-    // A window manager places the frame after it maps it, and the program
-    // centres the frame again once it hears where: the frame counts once it
-    // has stood still for a second, which a loaded machine needs.
-    ScreenRect frame = session.Framed(prompt->Id);
-    auto since = Clock::now();
-    const auto settled = Clock::now() + 10s;
-    while (Clock::now() < settled && Clock::now() - since < 1s) {
-        std::this_thread::sleep_for(20ms);
-        const ScreenRect now = session.Framed(prompt->Id);
-        if (!(now == frame)) {
-            frame = now;
-            since = Clock::now();
+    const std::vector<std::vector<std::string>> managers{
+        {"openbox", "--sm-disable"},
+        // xfwm4 reads its settings from xfconf, over a session bus.
+        {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"},
+        {"metacity", "--sm-disable", "--no-composite"},
+    };
+    for (const std::vector<std::string>& manager : managers) {
+        SCOPED_TRACE(manager.front() == "dbus-run-session" ? manager[2] : manager.front());
+        XSession session;
+        session.StartWindowManager(manager);
+        session.StartTessivo();
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline && session.ActiveWindow() != session.MainWindowId())
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(session.ActiveWindow(), session.MainWindowId()) << "the window manager gives the new main window the focus";
+        const ScreenRect main = session.MainWindow();
+        session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
+        const auto prompt = session.WaitForDialog(5s);
+        ASSERT_TRUE(prompt) << "the duration prompt opens";
+        ASSERT_TRUE(session.InFrame(prompt->Id));
+        // A window manager places the frame after it maps it, and the program
+        // centres the window again once it hears of the frame: the frame
+        // counts once it has stood still for a second, which a loaded
+        // machine needs.
+        ScreenRect frame = session.DeclaredFrame(prompt->Id);
+        auto since = Clock::now();
+        const auto settled = Clock::now() + 10s;
+        while (Clock::now() < settled && Clock::now() - since < 1s) {
+            std::this_thread::sleep_for(20ms);
+            const ScreenRect now = session.DeclaredFrame(prompt->Id);
+            if (!(now == frame)) {
+                frame = now;
+                since = Clock::now();
+            }
         }
+        EXPECT_GE(frame.Width, prompt->Rect.Width);
+        EXPECT_GT(frame.Height, prompt->Rect.Height) << "the frame has a title bar";
+        EXPECT_LE(std::abs(2 * frame.X + frame.Width - 1280), 1) << frame.X << " " << frame.Width;
+        EXPECT_LE(std::abs(2 * frame.Y + frame.Height - 800), 1) << frame.Y << " " << frame.Height;
+        session.PressKey("Escape");
+        EXPECT_TRUE(session.WaitForNoDialog(3s));
     }
-    EXPECT_GT(frame.Width, prompt->Rect.Width) << "the frame is wider than the client";
-    EXPECT_GT(frame.Height, prompt->Rect.Height) << "the frame has a title bar";
-    EXPECT_LE(std::abs(2 * frame.X + frame.Width - 1280), 1) << frame.X << " " << frame.Width;
-    EXPECT_LE(std::abs(2 * frame.Y + frame.Height - 800), 1) << frame.Y << " " << frame.Height;
-    session.PressKey("Escape");
-    EXPECT_TRUE(session.WaitForNoDialog(3s));
 }
 
 // In a Persian locale Qt's translation turns layouts right to left; the

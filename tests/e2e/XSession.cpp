@@ -12,6 +12,7 @@
 #include <X11/extensions/Xrandr.h>
 
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +182,8 @@ XSession::XSession(const ServerOptions& Options)
 XSession::~XSession()
 {
     StopAndForget(tessivoPid_);
-    StopAndForget(windowManagerPid_);
+    if (windowManagerPid_ > 0)
+        StopProcessGroup(windowManagerPid_, 1s);
     if (x_)
         XCloseDisplay(x_);
     StopAndForget(xvfbPid_);
@@ -356,21 +358,48 @@ std::string XSession::TessivoOutput() const
     return text.str();
 }
 
-void XSession::StartWindowManager()
+void XSession::StartWindowManager(const std::vector<std::string>& Command)
 {
     windowManagerPid_ = fork();
     if (windowManagerPid_ == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
+        // A session of its own, so that the window manager and whatever it
+        // starts stop together with the session.
+        setsid();
+        const int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, STDIN_FILENO);
         dup2(quiet, STDERR_FILENO);
         dup2(quiet, STDOUT_FILENO);
         setenv("DISPLAY", display_.c_str(), 1);
-        // Openbox's own configuration, not the one of whoever runs the tests.
+        // The window manager's own configuration, not the one of whoever
+        // runs the tests.
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-        execlp("openbox", "openbox", "--sm-disable", nullptr);
+        std::vector<char*> arguments;
+        for (const std::string& argument : Command)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execvp(arguments.front(), arguments.data());
         _exit(127);
     }
     if (!WaitUntil(10s, [this] { return WindowManagerRuns(); }))
-        throw std::runtime_error("openbox did not take the screen: is it installed?");
+        throw std::runtime_error(Command.front() + " did not take the screen: is it installed?");
+    // A window manager takes the screen before it is ready to manage
+    // windows, and may let a window mapped meanwhile go unmanaged: it is
+    // ready once it frames a window of another client's, mapped again until
+    // it does.
+    Display* client = XOpenDisplay(display_.c_str());
+    if (!client)
+        throw std::runtime_error("cannot open " + display_);
+    const ::Window probe = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+    bool framing = false;
+    for (int attempt = 0; attempt < 20 && !framing; ++attempt) {
+        XUnmapWindow(client, probe);
+        XMapWindow(client, probe);
+        XSync(client, False);
+        framing = WaitUntil(500ms, [&] { return InFrame(probe); });
+    }
+    XCloseDisplay(client);
+    if (!framing)
+        throw std::runtime_error(Command.front() + " did not frame a window");
 }
 
 void XSession::SetKeyboardLayout(const std::string& Layout, const std::string& Variant)
@@ -807,26 +836,18 @@ std::optional<ShownWindow> XSession::HintAt(Point P)
     return RestAndWaitForHint(ScreenX(P), ScreenY(P));
 }
 
-ScreenRect XSession::Framed(XWindowId Window)
+ScreenRect XSession::DeclaredFrame(XWindowId Window)
 {
-    ::Window current = Window;
-    for (;;) {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x_, current, &root, &parent, &children, &count))
-            return {};
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        current = parent;
-    }
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x_, current, &attributes))
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(x_, Window, &attributes)
+        || !XTranslateCoordinates(x_, Window, DefaultRootWindow(x_), 0, 0, &x, &y, &child))
         return {};
-    const int border = attributes.border_width;
-    return {attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border};
+    std::vector<unsigned long> extents = Property32(Window, "_NET_FRAME_EXTENTS");
+    extents.resize(4);
+    const auto [left, right, top, bottom] = std::array{int(extents[0]), int(extents[1]), int(extents[2]), int(extents[3])};
+    return {x - left, y - top, attributes.width + left + right, attributes.height + top + bottom};
 }
 
 std::vector<XSession::TopLevel> XSession::MappedTopLevels()

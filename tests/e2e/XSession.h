@@ -134,9 +134,11 @@ public:
     // display may (xdotool's windowclose does the same).
     void DestroyWindow(XWindowId Window);
 
-    // Starts openbox on the server and waits until it manages the screen;
-    // it stops with the session. Windows are then found inside its frames.
-    void StartWindowManager();
+    // Starts a window manager on the server, openbox unless Command names
+    // another, and waits until it manages the screen; it stops with the
+    // session, with whatever it started. Windows are then found inside its
+    // frames.
+    void StartWindowManager(const std::vector<std::string>& Command = {"openbox", "--sm-disable"});
     // Sets the server's keyboard layout, as setxkbmap does; before Tessivo
     // starts, so that it reads the layout from the start.
     void SetKeyboardLayout(const std::string& Layout, const std::string& Variant);
@@ -182,9 +184,11 @@ public:
     XWindowId ActiveWindow();
     // Whether a window manager has put Window into a frame of its own.
     bool InFrame(XWindowId Window);
-    // Where the window stands on the screen with its frame and border: the
-    // child of the root that holds it.
-    ScreenRect Framed(XWindowId Window);
+    // Where the window stands with the frame its window manager declares
+    // (_NET_FRAME_EXTENTS): the frame a person sees, without the invisible
+    // borders that some window managers (metacity) catch the pointer with.
+    // The window alone while none is declared.
+    ScreenRect DeclaredFrame(XWindowId Window);
     // The title a window manager shows: _NET_WM_NAME, or WM_NAME without it.
     std::string Title(XWindowId Window);
     // The names of the atoms a property holds, as _NET_WM_STATE does.
