@@ -383,9 +383,9 @@ void XSession::StartWindowManager(const std::vector<std::string>& Command)
     if (!WaitUntil(10s, [this] { return WindowManagerRuns(); }))
         throw std::runtime_error(Command.front() + " did not take the screen: is it installed?");
     // A window manager takes the screen before it is ready to manage
-    // windows, and may let a window mapped meanwhile go unmanaged: it is
-    // ready once it frames a window of another client's, mapped again until
-    // it does.
+    // windows, and may let a window mapped meanwhile go unmanaged for good
+    // (openbox does): it is ready once it frames a probe window, mapped
+    // again until it does. The probe goes with its own connection.
     Display* client = XOpenDisplay(display_.c_str());
     if (!client)
         throw std::runtime_error("cannot open " + display_);
