@@ -169,14 +169,20 @@ private:
     int reading_ = -1;
 };
 
-// The server's reason on one line: it is its own text, line ends and
-// other control characters included.
-std::string OneLine(std::string Text)
+// The server's reason for a refusal: the first line written while the
+// display was opened, which is the X library's; what Qt says after it, as
+// it falls back to its minimal platform, stays out. Control characters
+// of the server's own text become blanks.
+std::string RefusalIn(const std::string& Written)
 {
-    std::replace_if(Text.begin(), Text.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
-    while (!Text.empty() && Text.back() == ' ')
-        Text.pop_back();
-    return Text;
+    const std::size_t start = Written.find_first_not_of("\r\n");
+    if (start == std::string::npos)
+        return {};
+    std::string line = Written.substr(start, Written.find_first_of("\r\n", start) - start);
+    std::replace_if(line.begin(), line.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
 }
 
 const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
@@ -254,7 +260,7 @@ public:
         watchdog_.Answered();
         opened_ = QGuiApplication::platformName() == QLatin1String("xcb");
         if (!opened_) {
-            refusal_ = OneLine(capture_.Read());
+            refusal_ = RefusalIn(capture_.Read());
             return;
         }
         const std::string written = capture_.Read();

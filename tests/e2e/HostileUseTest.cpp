@@ -539,10 +539,15 @@ TEST(HostileUseWithoutADisplay, ADisplayThatRefusesOrDoesNotAnswerGivesOneLineWi
         std::string Reason;
     };
     const std::string authorizing = "DISPLAY=" + server.Display();
+    const std::string refused = "\"" + server.Display()
+        + "\" refused the connection: Authorization required, but no authorization protocol specified";
     const std::vector<Row> rows{
         {"a server that needs a cookie Tessivo has not got",
-            {authorizing, "XAUTHORITY=" + (folder.Path() / "no-cookies").native()},
-            "\"" + server.Display() + "\" refused the connection: Authorization required"},
+            {authorizing, "XAUTHORITY=" + (folder.Path() / "no-cookies").native()}, refused},
+        // Qt complains of the missing folder as it falls back, after the
+        // server's reason.
+        {"the same without XDG_RUNTIME_DIR",
+            {authorizing, "XAUTHORITY=" + (folder.Path() / "no-cookies").native(), "XDG_RUNTIME_DIR"}, refused},
         {"XAUTHORITY naming a FIFO that no one writes", {authorizing, "XAUTHORITY=" + fifo.native()},
             "\"" + server.Display() + "\" did not answer within 5 seconds"},
         {"XAUTHORITY naming /dev/zero", {authorizing, "XAUTHORITY=/dev/zero"},
@@ -558,7 +563,7 @@ TEST(HostileUseWithoutADisplay, ADisplayThatRefusesOrDoesNotAnswerGivesOneLineWi
         EXPECT_EQ(ended.ExitCode, 1);
         EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
         EXPECT_TRUE(ended.Errors.starts_with("Tessivo: Needs an X11 display")) << ended.Errors;
-        EXPECT_NE(ended.Errors.find(row.Reason), std::string::npos) << ended.Errors;
+        EXPECT_TRUE(ended.Errors.ends_with(row.Reason + ".\n")) << ended.Errors;
     }
 }
 
