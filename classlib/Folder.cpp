@@ -44,38 +44,37 @@ constexpr std::size_t ChunkSize = 64 * 1024;
 constexpr std::chrono::milliseconds KilledReaderGrace{20};
 constexpr std::size_t LongestName = 4096;
 
+// Moves Size bytes from or to At a part at a time: Move sends or receives
+// at most the part it is given, and answers as send and recv do. False
+// once the channel fails or closes.
+template <class TByte, class TMove>
+bool MoveAll(TByte* At, std::size_t Size, TMove Move)
+{
+    while (Size > 0) {
+        const ssize_t moved = Move(At, Size);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        At += moved;
+        Size -= std::size_t(moved);
+    }
+    return true;
+}
+
 // The reader is a copy of the process it reads for: it makes system calls
 // only, and allocates nothing. Its counts of what it reads and writes join
 // its parent's when it ends; the messages go by send and recv, which are
 // left out of those counts, so that they count the files' bytes once each.
 bool SendAll(int Channel, const void* Data, std::size_t Size)
 {
-    const auto* at = static_cast<const char*>(Data);
-    while (Size > 0) {
-        const ssize_t sent = send(Channel, at, Size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        at += sent;
-        Size -= std::size_t(sent);
-    }
-    return true;
+    return MoveAll(static_cast<const char*>(Data), Size,
+        [Channel](const char* At, std::size_t Part) { return send(Channel, At, Part, MSG_NOSIGNAL); });
 }
 
 bool ReceiveAll(int Channel, void* Data, std::size_t Size)
 {
-    auto* at = static_cast<char*>(Data);
-    while (Size > 0) {
-        const ssize_t received = recv(Channel, at, Size, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
-            return false;
-        at += received;
-        Size -= std::size_t(received);
-    }
-    return true;
+    return MoveAll(static_cast<char*>(Data), Size, [Channel](char* At, std::size_t Part) { return recv(Channel, At, Part, 0); });
 }
 
 TFileIdentity IdentityOf(const struct stat& Status)
@@ -313,24 +312,14 @@ bool TFileReading::Send(const void* Data, std::size_t Size)
 
 bool TFileReading::Receive(void* Data, std::size_t Size)
 {
-    auto* at = static_cast<char*>(Data);
-    while (Size > 0) {
+    return MoveAll(static_cast<char*>(Data), Size, [this](char* At, std::size_t Part) -> ssize_t {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         pollfd wait{folder_.channel_, POLLIN, 0};
         const int ready = poll(&wait, 1, int(std::max<std::int64_t>(0, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
         if (ready == 0)
             GiveUp();
-        const ssize_t received = ready < 0 ? -1 : recv(folder_.channel_, at, Size, 0);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received <= 0)
-            return false;
-        at += received;
-        Size -= std::size_t(received);
-    }
-    return true;
+        return ready < 0 ? -1 : recv(folder_.channel_, At, Part, 0);
+    });
 }
 
 void TFileReading::GiveUp()
