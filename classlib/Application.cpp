@@ -1,7 +1,6 @@
 #include "classlib/Application.h"
 
 #include "classlib/ClassRegistry.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/CommandLine.h"
 #include "classlib/Dialogs.h"
 #include "classlib/FormReader.h"
@@ -11,10 +10,10 @@
 #include "classlib/HintManager.h"
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
+#include "classlib/LostWindow.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -30,7 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,30 +43,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-// Ends the application as closing its main window would when another
-// client of the X server destroys that window. Qt does not notice: the
-// program would run on with nothing left to use or close.
-class TMainWindowWatch : public QAbstractNativeEventFilter {
-public:
-    explicit TMainWindowWatch(const TApplication& Owner) : owner_(Owner) {}
-
-    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
-    {
-        if (const std::uint32_t window = DestroyedWindowOf(EventType, Message))
-            CallFromEventLoop([&] { WindowDestroyed(window); });
-        return false;
-    }
-
-private:
-    void WindowDestroyed(std::uint32_t Window)
-    {
-        if (const TForm* form = owner_.MainForm(); form && WidgetOf(*form).internalWinId() == Window)
-            QCoreApplication::exit(0);
-    }
-
-    const TApplication& owner_;
-};
 
 // The absolute path, with no link left in it, of a file that exists.
 std::string RealPath(const std::string& Path)
@@ -330,7 +304,11 @@ void LoadQtTranslations(QTranslator& Translator)
 class TApplication::TWindowSystem {
 public:
     TWindowSystem(const TApplication& Application, int& argc, char** argv)
-        : qt_(argc, argv), mainWindowWatch_(Application)
+        : qt_(argc, argv),
+          // Another client of the X server destroying the main window ends
+          // the application as closing it would: the program would run on
+          // with nothing left to use or close.
+          mainWindowWatch_([&Application] { return Application.MainForm(); }, [] { QCoreApplication::exit(0); })
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -339,14 +317,13 @@ public:
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         LoadQtTranslations(translator_);
         qt_.installEventFilter(&iconAfterFirstPaint_);
-        qt_.installNativeEventFilter(&mainWindowWatch_);
     }
 
 private:
     QApplication qt_;
     QTranslator translator_;
     TIconAfterFirstPaint iconAfterFirstPaint_;
-    TMainWindowWatch mainWindowWatch_;
+    TLostWindowWatch mainWindowWatch_;
 };
 
 TApplication::TApplication(int argc, char** argv)

@@ -5,9 +5,9 @@
 #include "classlib/Controls.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
+#include "classlib/LostWindow.h"
 #include "classlib/QtBridge.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,7 +15,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdint>
 
 // Watches the input of the whole application and tells the hint manager
 // what concerns hints. Every reason to dismiss a hint is in this one switch.
@@ -170,33 +169,10 @@ private:
     THintManager& hints_;
 };
 
-// Notices a hint window that another client of the X server has destroyed.
-// Qt does not notice: it would go on showing and hiding a window that is no
-// more, and no hint would show again. The hint manager makes a new one.
-class THintInput::TLostWindowWatch : public QAbstractNativeEventFilter {
-public:
-    explicit TLostWindowWatch(THintManager& Hints) : hints_(Hints) { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~TLostWindowWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override
-    {
-        if (const std::uint32_t window = DestroyedWindowOf(EventType, Message))
-            CallFromEventLoop([&] { WindowDestroyed(window); });
-        return false;
-    }
-
-private:
-    void WindowDestroyed(std::uint32_t Window)
-    {
-        if (THintWindow* hint = hints_.Window(); hint && WidgetOf(*hint).internalWinId() == Window)
-            hints_.WindowLost();
-    }
-
-    THintManager& hints_;
-};
-
 THintInput::THintInput(THintManager& Hints)
-    : inputWatch_(std::make_unique<TInputWatch>(Hints)), lostWindowWatch_(std::make_unique<TLostWindowWatch>(Hints))
+    : inputWatch_(std::make_unique<TInputWatch>(Hints)),
+      // The hint manager makes a new window for the next hint.
+      lostWindowWatch_(std::make_unique<TLostWindowWatch>([&Hints] { return Hints.Window(); }, [&Hints] { Hints.WindowLost(); }))
 {
 }
 

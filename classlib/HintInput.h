@@ -7,6 +7,7 @@
 #include <memory>
 
 class THintManager;
+class TLostWindowWatch;
 
 // Watches the whole application for the hint manager from its construction
 // to its destruction.
@@ -19,7 +20,6 @@ public:
 
 private:
     class TInputWatch;
-    class TLostWindowWatch;
 
     std::unique_ptr<TInputWatch> inputWatch_;
     std::unique_ptr<TLostWindowWatch> lostWindowWatch_;
