@@ -25,14 +25,26 @@ using TState = THintManager::TState;
 
 class ModalDismissal : public SampleFormFixture {};
 
+// An application-modal dialog over a window, and the pointer moving over it
+// to a point on the screen, as Qt reports the motion.
+class ModalDialog : public QDialog {
+public:
+    explicit ModalDialog(QWidget* Over) : QDialog(Over) { setWindowModality(Qt::ApplicationModal); }
+
+    void MovePointerTo(QPoint Screen)
+    {
+        QMouseEvent move(QEvent::MouseMove, mapFromGlobal(Screen), Screen, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(this, &move);
+    }
+};
+
 TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
 {
     TButton& colour = *Form().ButtonFirst;
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
 
-    QDialog dialog(&WidgetOf(Form()));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    ModalDialog dialog(&WidgetOf(Form()));
     dialog.show();
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Blocked);
@@ -79,8 +91,7 @@ TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 {
     TButton& colour = *Form().ButtonFirst;
     RestOn(colour);
-    QDialog dialog(&WidgetOf(Form()));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    ModalDialog dialog(&WidgetOf(Form()));
     LeaveBeforeBlock x11Order(WidgetOf(Form()));
     dialog.installEventFilter(&x11Order);
     dialog.show();
@@ -94,15 +105,12 @@ TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 TEST_F(ModalDismissal, AfterItClosesOnlyAPointerThatMovesBringsAHint)
 {
     RestOn(*Form().ButtonFirst);
-    QDialog dialog(&WidgetOf(Form()));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    ModalDialog dialog(&WidgetOf(Form()));
     dialog.show();
     // The pointer goes to the dialog's button, which stands over another control.
     TButton& reset = *Form().ButtonSecond;
     const QPoint overReset = WidgetOf(reset).mapToGlobal(QPoint(reset.Width() / 2, reset.Height() / 2));
-    QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(overReset), overReset, Qt::NoButton, Qt::NoButton,
-        Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &move);
+    dialog.MovePointerTo(overReset);
     dialog.hide();
     PointerEntersAgain(reset);
     ExpectNoHintFor(10000);
@@ -134,13 +142,9 @@ TEST_F(ModalDismissal, APointerThatLeftTheControlWhileTheWindowWasOpenBringsItsH
         TButton& colour = *Form().ButtonFirst;
         RestOn(colour);
         ASSERT_NE(ShownHint(), nullptr);
-        QDialog dialog(&WidgetOf(Form()));
-        dialog.setWindowModality(Qt::ApplicationModal);
+        ModalDialog dialog(&WidgetOf(Form()));
         dialog.show();
-        const QPoint there = row.WhileOpen(colour);
-        QMouseEvent move(QEvent::MouseMove, dialog.mapFromGlobal(there), there, Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
-        QApplication::sendEvent(&dialog, &move);
+        dialog.MovePointerTo(row.WhileOpen(colour));
         dialog.hide();
 
         PointAt(colour);
@@ -153,12 +157,10 @@ TEST_F(ModalDismissal, APointerThatLeftTheControlWhileTheWindowWasOpenBringsItsH
 TEST_F(ModalDismissal, NestedModalWindowsEndWithTheLast)
 {
     RestOn(*Form().ButtonFirst);
-    QDialog outer(&WidgetOf(Form()));
-    outer.setWindowModality(Qt::ApplicationModal);
+    ModalDialog outer(&WidgetOf(Form()));
     outer.show();
     {
-        QDialog inner(&outer);
-        inner.setWindowModality(Qt::ApplicationModal);
+        ModalDialog inner(&outer);
         inner.show();
         inner.hide();
     }
