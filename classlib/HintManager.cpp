@@ -34,7 +34,7 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
         return;
     afterModal_ = false;
     cursor_ = CursorPos;
-    TControl* target = host_.ShowHint() ? HintControlFor(Control) : nullptr;
+    TControl* target = HintControlFor(Control);
     if (target == control_.Get() && state_ != TState::Idle)
         return;
     if (!target) {
@@ -80,7 +80,7 @@ void THintManager::FocusMoved(TControl* Focused)
 {
     if (state_ != TState::Keyboard)
         return;
-    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
+    TControl* target = HintControlFor(Focused);
     if (target == control_.Get())
         return;
     if (target) {
@@ -130,9 +130,11 @@ void THintManager::SetClock(std::unique_ptr<THintClock> Clock)
     TransitionTo(state_, control_.Get());
 }
 
-TControl* THintManager::HintControlFor(TControl* UnderMouse)
+TControl* THintManager::HintControlFor(TControl* Control) const
 {
-    TControl* control = UnderMouse;
+    if (!host_.ShowHint())
+        return nullptr;
+    TControl* control = Control;
     while (control && !control->EffectiveShowHint())
         control = control->Parent();
     return control;
@@ -165,7 +167,7 @@ void THintManager::ShowAtOnce(TControl& Control, THintSource Source)
 
 void THintManager::ShowFocusedHint(TControl* Focused)
 {
-    TControl* target = host_.ShowHint() ? HintControlFor(Focused) : nullptr;
+    TControl* target = HintControlFor(Focused);
     if (target)
         ShowAtOnce(*target, THintSource::Keyboard);
     else

@@ -116,11 +116,11 @@ public:
     // How far below its control a hint that the keyboard brought starts.
     static constexpr int KeyboardHintMargin = 4;
 
-    // The control whose hint shows for the control under the mouse: itself,
-    // or its nearest enclosing control whose hint flag is on.
-    static TControl* HintControlFor(TControl* UnderMouse);
-
 private:
+    // The control whose hint shows for a control the pointer or the focus
+    // is on: itself, or its nearest enclosing control whose hint flag is on;
+    // none while the application's hints are off.
+    TControl* HintControlFor(TControl* Control) const;
     void ClockElapsed();
     // The hint control is being freed.
     void ControlFreed();
