@@ -11,7 +11,6 @@
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 #include "classlib/LostWindow.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QApplication>

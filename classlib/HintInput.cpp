@@ -6,7 +6,6 @@
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
 #include "classlib/LostWindow.h"
-#include "classlib/QtBridge.h"
 
 #include <QApplication>
 #include <QKeyEvent>
