@@ -145,7 +145,10 @@ std::optional<QMargins> FrameExtentsOf(const QWidget& Window)
         &std::free);
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
         return std::nullopt;
-    // Left, right, top, bottom, as the window manager writes them.
+    // Left, right, top, bottom, as the window manager writes them, in the
+    // server's pixels; Qt places the window in its own, scaled ones.
     const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
-    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+    const qreal scale = Window.devicePixelRatioF();
+    const auto scaled = [scale](std::uint32_t Pixels) { return int(std::lround(Pixels / scale)); };
+    return QMargins(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]), scaled(extents[3]));
 }

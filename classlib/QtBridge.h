@@ -42,8 +42,8 @@ std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message
 // of changed, or zero when the event is no such report.
 std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* Message);
 // The frame a window manager has put around a top-level window, as it
-// tells in the window's _NET_FRAME_EXTENTS; nothing while it has told none,
-// and off X11. Read from the server: Qt keeps the frame it last heard of
+// tells in the window's _NET_FRAME_EXTENTS, in the window's own (scaled)
+// pixels; nothing while it has told none, and off X11. Read from the server: Qt keeps the frame it last heard of
 // until the window is next configured, which may be never once it is framed.
 std::optional<QMargins> FrameExtentsOf(const QWidget& Window);
 

@@ -259,23 +259,31 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
 // screen.
 TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsInTheMiddleOfTheScreen)
 {
-    const std::vector<std::vector<std::string>> managers{
-        {"openbox", "--sm-disable"},
-        // xfwm4 reads its settings from xfconf, over a session bus.
-        {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"},
-        {"metacity", "--sm-disable", "--no-composite"},
+    struct Row {
+        const char* What;
+        std::vector<std::string> Manager;
+        int Scale;
     };
-    for (const std::vector<std::string>& manager : managers) {
-        SCOPED_TRACE(manager.front() == "dbus-run-session" ? manager[2] : manager.front());
+    const std::vector<Row> rows{
+        {"openbox", {"openbox", "--sm-disable"}, 1},
+        // xfwm4 reads its settings from xfconf, over a session bus.
+        {"xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"}, 1},
+        {"metacity", {"metacity", "--sm-disable", "--no-composite"}, 1},
+        // The window manager tells the frame in the server's pixels, which
+        // are not Qt's at another scale.
+        {"openbox at scale 2", {"openbox", "--sm-disable"}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
         XSession session;
-        session.StartWindowManager(manager);
-        session.StartTessivo();
+        session.StartWindowManager(row.Manager);
+        session.StartTessivo({.Environment = {"QT_SCALE_FACTOR=" + std::to_string(row.Scale)}});
         const auto deadline = Clock::now() + 10s;
         while (Clock::now() < deadline && session.ActiveWindow() != session.MainWindowId())
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(session.ActiveWindow(), session.MainWindowId()) << "the window manager gives the new main window the focus";
         const ScreenRect main = session.MainWindow();
-        session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
+        session.Click(main.X + row.Scale * LeftDuration.X, main.Y + row.Scale * LeftDuration.Y);
         const auto prompt = session.WaitForDialog(5s);
         ASSERT_TRUE(prompt) << "the duration prompt opens";
         ASSERT_TRUE(session.InFrame(prompt->Id));
@@ -297,8 +305,11 @@ TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsIn
         // Metacity draws no side borders: the title bar is the frame all
         // three declare.
         EXPECT_GT(frame.Height, prompt->Rect.Height) << "the frame has a title bar";
-        EXPECT_LE(std::abs(2 * frame.X + frame.Width - 1280), 1) << frame.X << " " << frame.Width;
-        EXPECT_LE(std::abs(2 * frame.Y + frame.Height - 800), 1) << frame.Y << " " << frame.Height;
+        // Qt places a window at whole pixels of its own: half a server pixel
+        // off the middle at scale 1, one and a half at scale 2.
+        const int slack = 2 * row.Scale - 1;
+        EXPECT_LE(std::abs(2 * frame.X + frame.Width - 1280), slack) << frame.X << " " << frame.Width;
+        EXPECT_LE(std::abs(2 * frame.Y + frame.Height - 800), slack) << frame.Y << " " << frame.Height;
         session.PressKey("Escape");
         EXPECT_TRUE(session.WaitForNoDialog(3s));
     }
