@@ -180,21 +180,32 @@ TEST(DesktopKeyboard, DeadKeysComposeTheirLetterInTheDurationPrompt)
     session.StartTessivo();
     session.FocusMainWindow();
     const ScreenRect main = session.MainWindow();
+    // Selecting the edit's text gives it to the X server's primary
+    // selection, where the test reads it.
+    const auto selectAllAndRead = [&](const std::string& Expected) {
+        session.PressChord("Control_L", "a");
+        std::optional<std::string> typed;
+        const auto readBy = Clock::now() + 3s;
+        while (typed != Expected && Clock::now() < readBy)
+            typed = session.SelectionText("PRIMARY");
+        return typed;
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Composed);
         session.Click(main.X + LeftDuration.X, main.Y + LeftDuration.Y);
         const auto prompt = session.WaitForDialog(3s);
         ASSERT_TRUE(prompt) << "the duration prompt opens";
+        // Qt hands each key to its composing as soon as it reads the key
+        // from the server, but makes the prompt active only after the whole
+        // batch it read: a dead key read together with the prompt's focus
+        // is checked against the main window's focused button, which takes
+        // no composing, and is lost. A plain letter shown in the edit tells
+        // that the prompt's activation has gone through.
+        session.Type("x");
+        ASSERT_EQ(selectAllAndRead("x"), "x") << "the prompt takes the keys";
         session.PressKey(row.DeadKey);
         session.PressKey(row.Letter);
-        // Selecting the edit's text gives it to the X server's primary
-        // selection, where the test reads it.
-        session.PressChord("Control_L", "a");
-        std::optional<std::string> typed;
-        const auto readBy = Clock::now() + 3s;
-        while (typed != row.Composed && Clock::now() < readBy)
-            typed = session.SelectionText("PRIMARY");
-        EXPECT_EQ(typed, row.Composed);
+        EXPECT_EQ(selectAllAndRead(row.Composed), row.Composed);
 
         // The composed letter is no number: the prompt closes and the
         // program says so.
