@@ -8,6 +8,7 @@
 #include "classlib/LostWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -49,8 +50,10 @@ private:
         // beneath a leave before it tells that window it is blocked: while a
         // modal window shows, a leave is its doing, not the pointer's.
         case QEvent::Leave:
-            if (IsWindow(*Watched) && !ModalWindowShown())
+            if (IsWindow(*Watched) && !ModalWindowShown()) {
                 hints_.MouseLeft();
+                QMetaObject::invokeMethod(this, &TInputWatch::FindThePointerAgain, Qt::QueuedConnection);
+            }
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -143,6 +146,27 @@ private:
         const QWidgetList windows = QApplication::topLevelWidgets();
         return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
             return window->isVisible() && window->isModal();
+        });
+    }
+
+    // Qt may read the pointer's leaving a window and its coming back
+    // together, as a busy program does when the pointer jumps out and in
+    // again: it then tells the window and the controls the pointer was over
+    // that they were left, but the control the pointer came back to hears
+    // no enter, and a pointer that came back without moving sends no move.
+    // So once Qt has dealt with a leave, the pointer is looked for where it
+    // really is: back over a window of the application, it counts as having
+    // moved there. Only a global position tells where that is, which in a
+    // window across monitors of different scales may name a point beside
+    // the pointer (see MouseAt); the pointer's next move puts it right.
+    void FindThePointerAgain()
+    {
+        CallFromEventLoop([this] {
+            if (ModalWindowShown())
+                return;
+            const QPoint global = QCursor::pos();
+            if (QWidget* window = QApplication::topLevelAt(global))
+                MouseAt(window, window->mapFromGlobal(QPointF(global)), QPointF(global));
         });
     }
 

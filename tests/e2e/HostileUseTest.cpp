@@ -156,12 +156,9 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     EXPECT_FALSE(session_.WaitForDialog(WellOverThePause)) << "closed by Return, with the pointer still on the control";
 
-    // Away for a moment, as a person's pointer would be: warped straight
-    // back, its leave and its enter can both wait in Qt's queue of a loaded
-    // program, and Qt drops such a pair, so that the program never hears
-    // that the pointer left.
+    // Away and straight back, as a pointer that jumps goes: a loaded
+    // program may read the leave and the coming back together.
     session_.MoveAway();
-    std::this_thread::sleep_for(300ms);
     session_.RestOn(LeftColour);
     const auto again = WaitForOneBox();
     ASSERT_TRUE(again) << "the pointer came back: the box again" << session_.TessivoLog();

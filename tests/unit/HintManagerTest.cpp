@@ -7,6 +7,7 @@
 #include "classlib/QtBridge.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -409,6 +410,46 @@ TEST_F(HintManagerTest, TheLeaveOfAWindowInsideTheFormsIsNoLeavingTheWindow)
     QApplication::sendEvent(formWindow, &leave);
     EXPECT_EQ(Hints().State(), TState::Idle) << "the form's own window is left";
     EXPECT_EQ(ShownHint(), nullptr);
+}
+
+// A busy program may read the pointer's leaving the window and its coming
+// back together: Qt then tells the window and the control the pointer was
+// over that they were left, and nothing more, not even a move. The hint
+// manager looks for the pointer where it really is once Qt is done.
+TEST_F(HintManagerTest, APointerThatLeftAndCameBackUnheardIsFoundWhereItIs)
+{
+    struct Case {
+        const char* What;
+        std::function<QPoint()> Pointer;
+        std::string Shown;
+    };
+    const auto middleOf = [](TWinControl& Control) {
+        const QWidget& widget = WidgetOf(Control);
+        return widget.mapToGlobal(widget.rect().center());
+    };
+    const std::vector<Case> cases{
+        {"back on another control", [&] { return middleOf(*Form().ButtonSecond); }, std::string(TSampleHintForm::SecondHint)},
+        {"back on the control it left", [&] { return middleOf(*Form().ButtonFirst); }, std::string(TSampleHintForm::FirstHint)},
+        {"outside every window", [&] { return WidgetOf(Form()).frameGeometry().topLeft() - QPoint(40, 40); }, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        // Where the pointer really is; the hint manager, told of it, then
+        // hears of the pointer resting on the first button instead.
+        QCursor::setPos(c.Pointer());
+        QCoreApplication::processEvents();
+        RestOn(*Form().ButtonFirst);
+        ASSERT_EQ(ShownText(), TSampleHintForm::FirstHint);
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(WidgetOf(Form()).windowHandle(), &leave);
+        QApplication::sendEvent(&WidgetOf(*Form().ButtonFirst), &leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownHint(), nullptr) << "the pointer has left";
+        Clock().Advance(Application->HintPause());
+        EXPECT_EQ(ShownText(), c.Shown);
+        Hints().MouseLeft();
+    }
 }
 
 TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
