@@ -432,6 +432,7 @@ TEST_F(HintManagerTest, APointerThatLeftAndCameBackUnheardIsFoundWhereItIs)
         {"back on the control it left", [&] { return middleOf(*Form().ButtonFirst); }, std::string(TSampleHintForm::FirstHint)},
         {"outside every window", [&] { return WidgetOf(Form()).frameGeometry().topLeft() - QPoint(40, 40); }, "<none>"},
     };
+    const QPoint before = QCursor::pos();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         // Where the pointer really is; the hint manager, told of it, then
@@ -450,6 +451,8 @@ TEST_F(HintManagerTest, APointerThatLeftAndCameBackUnheardIsFoundWhereItIs)
         EXPECT_EQ(ShownText(), c.Shown);
         Hints().MouseLeft();
     }
+    QCursor::setPos(before);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(HintManagerTest, APressDuringThePauseCancelsTheHint)
