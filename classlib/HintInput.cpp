@@ -52,7 +52,10 @@ private:
         case QEvent::Leave:
             if (IsWindow(*Watched) && !ModalWindowShown()) {
                 hints_.MouseLeft();
-                QMetaObject::invokeMethod(this, &TInputWatch::FindThePointerAgain, Qt::QueuedConnection);
+                // Qt tells the window itself of every leave, and its widget
+                // of most of them too: one look for the pointer serves both.
+                if (qobject_cast<QWindow*>(Watched))
+                    QMetaObject::invokeMethod(this, &TInputWatch::FindThePointerAgain, Qt::QueuedConnection);
             }
             break;
         case QEvent::MouseButtonPress:
