@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QWidget>
 #include <QPalette>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 

@@ -43,8 +43,9 @@ std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message
 std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* Message);
 // The frame a window manager has put around a top-level window, as it
 // tells in the window's _NET_FRAME_EXTENTS, in the window's own (scaled)
-// pixels; nothing while it has told none, and off X11. Read from the server: Qt keeps the frame it last heard of
-// until the window is next configured, which may be never once it is framed.
+// pixels; nothing while it has told none, and off X11. Read from the
+// server: Qt keeps the frame it last heard of until the window is next
+// configured, which may be never once it is framed.
 std::optional<QMargins> FrameExtentsOf(const QWidget& Window);
 
 // The painter a control lends its canvas for one paint, and the picture of

@@ -263,11 +263,9 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
     EXPECT_TRUE(session.WaitForDialog(3s)) << "the same click opens the prompt once the dialog has closed";
 }
 
-// The prompt is centred as a user sees it: its frame, which openbox adds
-// around it as it maps it, stands in the middle of the screen (1280 x 800).
 // A window manager frames the prompt, and may tell its frame more than
 // once: under each, the frame a person sees stands in the middle of the
-// screen.
+// screen (1280 x 800).
 TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsInTheMiddleOfTheScreen)
 {
     struct Row {

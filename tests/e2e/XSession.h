@@ -8,9 +8,9 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MainWindowPoints.h"
