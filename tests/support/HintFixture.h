@@ -15,9 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
-
 #include <memory>
+#include <string_view>
 
 // A hint window class derived from the standard one, to tell "is a" from
 // "is exactly".
