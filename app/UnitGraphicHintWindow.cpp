@@ -29,15 +29,6 @@ TGraphicHintWindow::TGraphicHintWindow(TComponent* AOwner) : THintWindow(AOwner)
     Canvas().Font.Color = clBlack;
 }
 
-TRect TGraphicHintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void* AData)
-{
-    // Activation widens the window by the strip and a margin, and the
-    // standard measure adds margins of its own after wrapping (an empty text
-    // measures them alone): the text is wrapped to what leaves room for all.
-    const int margins = THintWindow::CalcHintRect(MaxWidth, "", AData).Width();
-    return THintWindow::CalcHintRect(MaxWidth - ExtraWidth - margins, AHint, AData);
-}
-
 void TGraphicHintWindow::ActivateHint(TRect Rect, const std::string& AHint)
 {
     SetCaption(AHint);

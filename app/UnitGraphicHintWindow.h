@@ -17,9 +17,6 @@ public:
 
     std::string_view ClassName() const override { return StaticClassName; }
 
-    // The text's measure, wrapped so that the window it makes, strip and
-    // margin included, is no wider than MaxWidth.
-    TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) override;
     void ActivateHint(TRect Rect, const std::string& AHint) override;
 
 protected:

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -17,6 +18,14 @@ void ResetApplicationHintSettings()
     Application->SetHintPause(DefaultHintPause);
     HintWindowClass = ClassRef<THintWindow>();
     Application->OnException = nullptr;
+}
+
+TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::string& Text)
+{
+    const QFontMetrics metrics(ToQFont(Window.Canvas().Font));
+    const QRect extent = metrics.boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap,
+        QString::fromStdString(Text));
+    return Bounds(0, 0, extent.width() + 6, extent.height() + 2);
 }
 
 void HintFixture::SetUp()

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 // A hint window class derived from the standard one, to tell "is a" from
@@ -67,6 +68,11 @@ protected:
 
 // Sets the application's hint settings back to the platform's defaults.
 void ResetApplicationHintSettings();
+
+// The standard measure of a hint's text, taken independently of the window:
+// the text's extent in the window's canvas font, measured by Qt,
+// word-wrapped within MaxWidth, plus 6 across and 2 down.
+TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::string& Text);
 
 // A form reads the description embedded under its class name; a form of the
 // tests' own may read one of its own instead, through an overload for its class.

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -25,16 +24,6 @@
 namespace {
 
 using TState = THintManager::TState;
-
-// The text's extent in the window's font, measured by Qt, word-wrapped
-// within MaxWidth, plus 6 across and 2 down.
-TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::string& Text)
-{
-    const QFontMetrics metrics(ToQFont(Window.Canvas().Font));
-    const QRect extent = metrics.boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap,
-        QString::fromStdString(Text));
-    return Bounds(0, 0, extent.width() + 6, extent.height() + 2);
-}
 
 class HintManagerTest : public SampleFormFixture {
 protected:
