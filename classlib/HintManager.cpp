@@ -26,8 +26,8 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
         cursor_ = CursorPos;
         // Off the control's bounds, over the modal window or not, the
         // pointer has left the control.
-        if (control_ && !control_->ScreenRect().Contains(CursorPos))
-            control_ = nullptr;
+        if (pointerControl_ && !pointerControl_->ScreenRect().Contains(CursorPos))
+            pointerControl_ = nullptr;
         return;
     }
     if (afterModal_ && CursorPos == cursor_)
@@ -35,7 +35,13 @@ void THintManager::MouseMoved(TControl* Control, TPoint CursorPos)
     afterModal_ = false;
     cursor_ = CursorPos;
     TControl* target = HintControlFor(Control);
-    if (target == control_.Get() && state_ != TState::Idle)
+    // Within the control it is on, the pointer changes nothing, whatever
+    // hint the keyboard has brought or taken away meanwhile.
+    if (target == pointerControl_.Get())
+        return;
+    pointerControl_ = target;
+    // Onto the control whose keyboard hint shows, it changes nothing either.
+    if (target == control_.Get() && state_ == TState::Keyboard)
         return;
     if (!target) {
         HideHint(THideReason::PointerLeft);
@@ -52,6 +58,7 @@ void THintManager::MouseLeft()
     if (state_ == TState::Blocked)
         return;
     afterModal_ = false;
+    pointerControl_ = nullptr;
     HideHint(THideReason::PointerLeft);
     TransitionTo(TState::Idle, nullptr);
 }

@@ -25,9 +25,12 @@
 // without a hint counts as any other key. To the mouse a keyboard hint is a
 // hint like any other.
 //
-// Moving within the current hint control changes nothing. Spent means the
-// hint of that control went away and does not come back until the mouse
-// has left the control. The mouse leaving the application's windows leads
+// The mouse counts only when it comes onto another hint control than the
+// one it was on ("another" in the table): moving within its control changes
+// nothing, whatever the keyboard has shown or hidden meanwhile, and so does
+// coming onto the control whose keyboard hint shows. Spent means the hint
+// went away; the hint of the control under the mouse does not come back
+// until the mouse has left the control. The mouse leaving the application's windows leads
 // to Idle from every state but Blocked. Entering Pausing also makes the hint
 // window the coming hint will most likely need, so that showing it is quick.
 // When starting the clock or making that window fails, the hint goes as if
@@ -152,6 +155,10 @@ private:
     TComponentRef<THintWindow> window_;
     TState state_ = TState::Idle;
     TComponentRef<TControl> control_{[this] { ControlFreed(); }};
+    // The hint control the pointer is on, which the pointer must leave
+    // before it counts as having moved: the hint control itself while the
+    // pointer's hint pauses or shows, another while the keyboard's does.
+    TComponentRef<TControl> pointerControl_;
     TPoint cursor_;
     // A modal window has closed and the mouse has not moved since.
     bool afterModal_ = false;

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -127,4 +128,20 @@ void HintFixture::PressCtrlF1()
     send(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
     send(QEvent::KeyRelease, Qt::Key_F1, Qt::ControlModifier);
     send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+}
+
+void HintFixture::PressButtonOn(TWinControl& Control)
+{
+    QWidget& widget = WidgetOf(Control);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+void HintFixture::TurnWheelOn(TWinControl& Control)
+{
+    QWidget& widget = WidgetOf(Control);
+    QWheelEvent wheel(QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &wheel);
 }

@@ -62,6 +62,10 @@ protected:
     void PressKeyInWindow(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
     // Ctrl held down, F1 pressed, Ctrl let go, as a person does it.
     void PressCtrlF1();
+    // The left button pressed, or the wheel turned a notch, over the
+    // control, sent to the control's widget.
+    void PressButtonOn(TWinControl& Control);
+    void TurnWheelOn(TWinControl& Control);
 
     TManualClock* clock_ = nullptr;
 };

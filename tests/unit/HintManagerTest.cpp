@@ -10,8 +10,6 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -297,12 +295,7 @@ TEST_F(HintManagerTest, EveryReasonToHideAHint)
     const auto send = [](QWidget& target, QEvent&& event) { QApplication::sendEvent(&target, &event); };
     const std::vector<Dismissal> reasons{
         {"mouse leaves the window", [&](QWidget& window, QWidget&) { send(window, QEvent(QEvent::Leave)); }, TState::Idle},
-        {"mouse press",
-            [&](QWidget&, QWidget& button) {
-                send(button, QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)),
-                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-            },
-            TState::Spent},
+        {"mouse press", [&](QWidget&, QWidget&) { PressButtonOn(*Form().ButtonFirst); }, TState::Spent},
         {"key press", [&](QWidget&, QWidget& button) { send(button, QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a")); },
             TState::Spent},
         {"Esc", [&](QWidget&, QWidget& button) { send(button, QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)); },
@@ -311,12 +304,7 @@ TEST_F(HintManagerTest, EveryReasonToHideAHint)
             TState::Spent},
         {"application deactivated", [&](QWidget&, QWidget&) { send(*qApp->allWidgets().first(), QEvent(QEvent::ApplicationDeactivate)); },
             TState::Spent},
-        {"mouse wheel",
-            [&](QWidget&, QWidget& button) {
-                send(button, QWheelEvent(QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
-                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-            },
-            TState::Spent},
+        {"mouse wheel", [&](QWidget&, QWidget&) { TurnWheelOn(*Form().ButtonFirst); }, TState::Spent},
     };
     for (const Dismissal& reason : reasons) {
         SCOPED_TRACE(reason.What);

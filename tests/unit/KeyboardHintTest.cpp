@@ -8,8 +8,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -146,23 +144,14 @@ TEST_F(KeyboardHint, CtrlF1HeldDownCountsOnce)
 TEST_F(KeyboardHint, EveryOtherWayItGoes)
 {
     QWidget& window = WidgetOf(Form());
-    QWidget& button = WidgetOf(*Form().ButtonFirst);
     const auto send = [](QWidget& target, QEvent&& event) { QApplication::sendEvent(&target, &event); };
     const std::vector<std::pair<const char*, std::function<void()>>> ways{
         {"Esc", [&] { PressKeyInWindow(Qt::Key_Escape); }},
         {"a letter", [&] { PressKeyInWindow(Qt::Key_A); }},
         {"Return", [&] { PressKeyInWindow(Qt::Key_Return); }},
         {"Ctrl+Tab, which moves no focus", [&] { PressKeyInWindow(Qt::Key_Tab, Qt::ControlModifier); }},
-        {"a click",
-            [&] {
-                send(button, QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)),
-                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-            }},
-        {"the wheel",
-            [&] {
-                send(button, QWheelEvent(QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
-                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-            }},
+        {"a click", [&] { PressButtonOn(*Form().ButtonFirst); }},
+        {"the wheel", [&] { TurnWheelOn(*Form().ButtonFirst); }},
         {"the window losing activation", [&] { send(window, QEvent(QEvent::WindowDeactivate)); }},
     };
     for (const auto& [what, act] : ways) {
@@ -215,6 +204,47 @@ TEST_F(KeyboardHint, ThePointerTreatsAKeyboardHintAsAnyHint)
     Hints().MouseLeft();
     EXPECT_EQ(ShownHint(), nullptr);
     EXPECT_EQ(Hints().State(), TState::Idle);
+}
+
+// Whatever the keyboard does, the hint that the pointer's control lost stays
+// away until the pointer has left that control, and the pointer moving
+// within it leaves a keyboard hint as it is.
+TEST_F(KeyboardHint, TheKeyboardNeverUndoesThePointersNoReturnRule)
+{
+    TButton& pointed = *Form().ButtonSecond;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"timed out; Tab, Ctrl+F1, Esc",
+            [&] {
+                Clock().Advance(DefaultHintHidePause);
+                PressKeyInWindow(Qt::Key_Tab);
+                PressCtrlF1();
+                PressKeyInWindow(Qt::Key_Escape);
+            }},
+        {"dismissed by the Ctrl of Ctrl+F1, whose hint shows", [&] { PressCtrlF1(); }},
+        {"a click; Ctrl+F1", [&] { PressButtonOn(pointed); PressCtrlF1(); }},
+        {"the wheel; Ctrl+F1, Esc", [&] { TurnWheelOn(pointed); PressCtrlF1(); PressKeyInWindow(Qt::Key_Escape); }},
+        {"a modal window; Ctrl+F1", [&] { Hints().ModalStarted(); Hints().ModalEnded(); PressCtrlF1(); }},
+    };
+    for (const auto& [what, loseItThenKeys] : cases) {
+        SCOPED_TRACE(what);
+        Hints().MouseLeft();
+        FocusOn(*Form().ButtonFirst);
+        RestOn(pointed);
+        ASSERT_EQ(ShownText(), std::string(TSampleHintForm::SecondHint));
+        loseItThenKeys();
+        const TState state = Hints().State();
+        const std::string shown = ShownText();
+
+        PointAt(pointed, {pointed.Width() / 2 + 1, pointed.Height() / 2});
+        EXPECT_EQ(ShownText(), shown) << "at once";
+        Clock().Advance(Application->HintPause());
+        EXPECT_EQ(Hints().State(), state);
+        EXPECT_EQ(ShownText(), shown) << "after the pause";
+
+        Hints().MouseLeft();
+        RestOn(pointed);
+        EXPECT_EQ(ShownText(), std::string(TSampleHintForm::SecondHint)) << "the pointer left and came back";
+    }
 }
 
 TEST_F(KeyboardHint, CtrlF1ReplacesAMouseHintWithTheFocusedControls)
