@@ -55,7 +55,7 @@ private:
                 // Qt tells the window itself of every leave, and its widget
                 // of most of them too: one look for the pointer serves both.
                 if (qobject_cast<QWindow*>(Watched))
-                    QMetaObject::invokeMethod(this, &TInputWatch::FindThePointerAgain, Qt::QueuedConnection);
+                    LookForThePointerLater();
             }
             break;
         case QEvent::MouseButtonPress:
@@ -83,9 +83,14 @@ private:
         case QEvent::WindowBlocked:
             hints_.ModalStarted();
             break;
+        // The pointer may have left every window of the application while
+        // the modal window showed, with no move over them to tell of it: once
+        // the last modal window has gone, where the pointer is decides.
         case QEvent::WindowUnblocked:
-            if (!QGuiApplication::modalWindow())
+            if (!QGuiApplication::modalWindow() && hints_.State() == THintManager::TState::Blocked) {
                 hints_.ModalEnded();
+                LookForThePointerLater();
+            }
             break;
         default:
             break;
@@ -157,12 +162,17 @@ private:
     // again: it then tells the window and the controls the pointer was over
     // that they were left, but the control the pointer came back to hears
     // no enter, and a pointer that came back without moving sends no move.
-    // So once Qt has dealt with a leave, the pointer is looked for where it
-    // really is: back over a window of the application, it counts as having
-    // moved there. Only a global position tells where that is, which in a
-    // window across monitors of different scales may name a point beside
-    // the pointer (see MouseAt); the pointer's next move puts it right.
-    void FindThePointerAgain()
+    // So once Qt has dealt with a leave, or a modal window has gone, the
+    // pointer is looked for where it really is: over a window of the
+    // application it counts as having moved there, elsewhere as having left.
+    // Only a global position tells where that is, which in a window across
+    // monitors of different scales may name a point beside the pointer (see
+    // MouseAt); the pointer's next move puts it right.
+    void LookForThePointerLater()
+    {
+        QMetaObject::invokeMethod(this, &TInputWatch::LookForThePointer, Qt::QueuedConnection);
+    }
+    void LookForThePointer()
     {
         CallFromEventLoop([this] {
             if (ModalWindowShown())
@@ -170,6 +180,8 @@ private:
             const QPoint global = QCursor::pos();
             if (QWidget* window = QApplication::topLevelAt(global))
                 MouseAt(window, window->mapFromGlobal(QPointF(global)), QPointF(global));
+            else
+                hints_.MouseLeft();
         });
     }
 

@@ -48,7 +48,10 @@
 // closed. While the modal window is open the mouse is only followed, but its
 // leaving the bounds of that control (to reach the modal window's buttons,
 // say) is the leaving that counts: the control is let go, and the Spent
-// state that follows the closing holds no control's hint back.
+// state that follows the closing holds no control's hint back. The pointer
+// may also have left every window of the application with no move to tell
+// of it: once the modal window has gone, the input looks where the pointer
+// is and tells of it as a move or a leave (classlib/HintInput.h).
 #pragma once
 
 #include "classlib/Graphics.h"

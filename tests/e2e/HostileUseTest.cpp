@@ -168,6 +168,23 @@ TEST_F(HostileUse, AnErrorBoxAboutAHintComesOnceAndClosedStaysClosedUntilThePoin
     EXPECT_TRUE(session_.TessivoRunning());
 }
 
+// The pointer jumps off every window while the box is open, as a fast mouse
+// or a second pointing device moves it: the application hears of no move,
+// yet the pointer has left the control.
+TEST_F(HostileUse, AnErrorBoxClosedWithThePointerOffEveryWindowLeavesTheControlItsHint)
+{
+    session_.StartTessivo({.WithPicture = false, .Environment = {}, .Arguments = {"--trace-hints"}});
+    session_.ClickOn(LeftGraphic);
+    session_.RestOn(LeftColour);
+    ASSERT_TRUE(WaitForOneBox()) << "the error box about the missing picture";
+    session_.MoveAway();
+    session_.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForNoDialog(3s));
+
+    session_.RestOn(LeftColour);
+    EXPECT_TRUE(WaitForOneBox()) << "the pointer came back: the hint, and so the box, again" << session_.TessivoLog();
+}
+
 TEST_F(HostileUse, AfterThePromptClosesTheControlUnderThePointerShowsNoHintUntilThePointerLeavesIt)
 {
     session_.StartTessivo();

@@ -4,6 +4,7 @@
 #include "classlib/QtBridge.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@ TRect WrappedTextWithMargins(THintWindow& Window, int MaxWidth, const std::strin
 
 void HintFixture::SetUp()
 {
+    pointerBefore_ = QCursor::pos();
     ResetApplicationHintSettings();
     auto clock = std::make_unique<TManualClock>();
     clock_ = clock.get();
@@ -42,6 +44,7 @@ void HintFixture::TearDown()
 {
     Application->HintManager().MouseLeft();
     ResetApplicationHintSettings();
+    PlacePointerAt(pointerBefore_);
 }
 
 void HintFixture::PointAt(TWinControl& Control)
@@ -144,4 +147,16 @@ void HintFixture::TurnWheelOn(TWinControl& Control)
     QWheelEvent wheel(QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &wheel);
+}
+
+void HintFixture::PlacePointerAt(QPoint Screen)
+{
+    QCursor::setPos(Screen);
+    QCoreApplication::processEvents();
+}
+
+void HintFixture::PlacePointerOn(TWinControl& Control)
+{
+    const QWidget& widget = WidgetOf(Control);
+    PlacePointerAt(widget.mapToGlobal(widget.rect().center()));
 }

@@ -13,6 +13,8 @@
 #include "classlib/HintWindow.h"
 #include "classlib/QtBridge.h"
 
+#include <QPoint>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,8 +68,17 @@ protected:
     // control, sent to the control's widget.
     void PressButtonOn(TWinControl& Control);
     void TurnWheelOn(TWinControl& Control);
+    // Puts the window system's own pointer at a point of the screen, or on
+    // the middle of a control, for what asks the window system where the
+    // pointer is, as the hint input does once a modal window has gone. The
+    // platform tells the window beneath of the move as it would of a real
+    // one, and a blocked window not at all.
+    void PlacePointerAt(QPoint Screen);
+    void PlacePointerOn(TWinControl& Control);
 
     TManualClock* clock_ = nullptr;
+    // Where the window system's pointer was before the test, where it is put back.
+    QPoint pointerBefore_;
 };
 
 // Sets the application's hint settings back to the platform's defaults.

@@ -11,6 +11,7 @@
 #include "classlib/HintWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -26,21 +27,25 @@ using TState = THintManager::TState;
 class ModalDismissal : public SampleFormFixture {};
 
 // An application-modal dialog over a window, and the pointer moving over it
-// to a point on the screen, as Qt reports the motion.
+// to a point on the screen, as Qt reports the motion, where the window
+// system then has it.
 class ModalDialog : public QDialog {
 public:
     explicit ModalDialog(QWidget* Over) : QDialog(Over) { setWindowModality(Qt::ApplicationModal); }
 
     void MovePointerTo(QPoint Screen)
     {
+        QCursor::setPos(Screen);
         QMouseEvent move(QEvent::MouseMove, mapFromGlobal(Screen), Screen, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(this, &move);
+        QCoreApplication::processEvents();
     }
 };
 
 TEST_F(ModalDismissal, TheHintStaysAwayUntilThePointerLeavesItsControl)
 {
     TButton& colour = *Form().ButtonFirst;
+    PlacePointerOn(colour);
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
 
@@ -90,6 +95,7 @@ private:
 TEST_F(ModalDismissal, TheLeaveThatAModalWindowCausesIsNoLeaving)
 {
     TButton& colour = *Form().ButtonFirst;
+    PlacePointerOn(colour);
     RestOn(colour);
     ModalDialog dialog(&WidgetOf(Form()));
     LeaveBeforeBlock x11Order(WidgetOf(Form()));
@@ -125,27 +131,37 @@ TEST_F(ModalDismissal, APointerThatLeftTheControlWhileTheWindowWasOpenBringsItsH
 {
     struct Case {
         const char* What;
-        // Where the pointer goes on the dialog, in screen coordinates.
-        std::function<QPoint(TButton& Control)> WhileOpen;
+        // Where the pointer goes while the dialog is open.
+        std::function<void(ModalDialog& Dialog, TButton& Control)> WhileOpen;
         bool HintOnReturn;
     };
     const std::vector<Case> cases{
         {"to the dialog's button, outside the main window",
-            [this](TButton&) { return WidgetOf(Form()).mapToGlobal(QPoint(WidgetOf(Form()).width() + 40, 20)); },
+            [this](ModalDialog& Dialog, TButton&) {
+                Dialog.MovePointerTo(WidgetOf(Form()).mapToGlobal(QPoint(WidgetOf(Form()).width() + 40, 20)));
+            },
             true},
-        {"about the dialog where it stands over the control", [](TButton& Control) { return WidgetOf(Control).mapToGlobal(QPoint(2, 2)); },
+        {"about the dialog where it stands over the control",
+            [](ModalDialog& Dialog, TButton& Control) { Dialog.MovePointerTo(WidgetOf(Control).mapToGlobal(QPoint(2, 2))); },
             false},
+        // As a fast mouse or a second pointing device takes it: the
+        // application hears of no move.
+        {"off every window, straight from the control",
+            [this](ModalDialog&, TButton&) { PlacePointerAt(WidgetOf(Form()).frameGeometry().topLeft() - QPoint(40, 40)); },
+            true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.What);
         Hints().MouseLeft();
         TButton& colour = *Form().ButtonFirst;
+        PlacePointerOn(colour);
         RestOn(colour);
         ASSERT_NE(ShownHint(), nullptr);
         ModalDialog dialog(&WidgetOf(Form()));
         dialog.show();
-        dialog.MovePointerTo(row.WhileOpen(colour));
+        row.WhileOpen(dialog, colour);
         dialog.hide();
+        QCoreApplication::processEvents();
 
         PointAt(colour);
         PointAt(colour, {4, 4});
@@ -198,6 +214,7 @@ TEST_F(ModalCommands, NoHintComesBackAfterACommandsDialogCloses)
         SCOPED_TRACE(command.What);
         Hints().MouseLeft();
         TButton& button = *command.Button(Form());
+        PlacePointerOn(button);
         RestOn(button);
         command.Answer();
         Click(button);
@@ -215,6 +232,7 @@ TEST_F(ModalCommands, AnErrorBoxAboutAHintDoesNotBringItBack)
     HintWindowClass = ClassRef<TGraphicHintWindow>();
     TButton& colour = *Form().ButtonChangeApplicationHintColor;
     const auto message = AnswerMessageBox();
+    PlacePointerOn(colour);
     RestOn(colour);
     ASSERT_NE(ShownHint(), nullptr);
     WidgetOf(*ShownHint()).grab(); // The paint that fails.
