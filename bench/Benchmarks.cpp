@@ -186,61 +186,63 @@ void MemoryOverHintCycles(benchmark::State& State)
 }
 BENCHMARK(MemoryOverHintCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Gives a file a modification time one nanosecond later than the last one
-// given, so that the next paint finds it changed.
-class Toucher {
+// Writes another value into a file's last byte, in place, so that the next
+// paint finds other bytes and decodes the picture again.
+class Rewriter {
 public:
-    explicit Toucher(std::string Path) : path_(std::move(Path)) {}
-    void Touch()
+    explicit Rewriter(std::string Path) : path_(std::move(Path)) {}
+    void Rewrite()
     {
-        ++modified_.tv_nsec;
-        const timespec times[2]{{0, UTIME_OMIT}, modified_};
-        utimensat(AT_FDCWD, path_.c_str(), times, 0);
+        const int file = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        ++value_;
+        [[maybe_unused]] const ssize_t written = pwrite(file, &value_, 1, lseek(file, 0, SEEK_END) - 1);
+        close(file);
     }
 
 private:
     std::string path_;
-    timespec modified_{1000000000, 0};
+    char value_ = 0;
 };
 
 // A paint of a picture whose file has not changed since the last paint
-// (touched 0), which reuses the picture, and of one whose file was touched
-// before each paint (touched 1), which reads and decodes it again.
+// (changed 0), which reads the file and reuses the picture, and of one whose
+// file was rewritten before each paint (changed 1), which reads and decodes
+// it again.
 void GraphicHintPaint(benchmark::State& State)
 {
     const int side = int(State.range(0));
-    const bool touched = State.range(1) != 0;
+    const bool changed = State.range(1) != 0;
     const HintPicture picture(SolidBitmap(side, side, 255, 200, 0));
-    Toucher file(picture.Path());
+    Rewriter file(picture.Path());
     TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     const long faultsBefore = MinorFaults();
     for (auto _ : State) {
-        if (touched)
-            file.Touch();
+        if (changed)
+            file.Rewrite();
         benchmark::DoNotOptimize(WidgetOf(hint).grab());
     }
     State.counters["faults_per_paint"] = double(MinorFaults() - faultsBefore) / double(State.iterations());
     hint.ReleaseHandle();
 }
 BENCHMARK(GraphicHintPaint)
-    ->ArgNames({"side", "touched"})
+    ->ArgNames({"side", "changed"})
     ->ArgsProduct({{16, 256, 2048}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The largest picture the loader accepts: MaxBitmapPixels at 32 bits per
-// pixel, a file of 128 MiB, touched before each paint so that each paint
+// pixel, a file of 128 MiB, rewritten before each paint so that each paint
 // reads and decodes it.
 void GraphicHintPaintLargest(benchmark::State& State)
 {
     constexpr int Width = 4096;
     constexpr int Height = int(MaxBitmapPixels / Width);
     const HintPicture picture(MakeBitmap(Width, Height, 32, 0, {}, std::string(std::size_t(Width) * Height * 4, '\x80')));
-    Toucher file(picture.Path());
+    Rewriter file(picture.Path());
     TGraphicHintWindow hint(nullptr);
     hint.ActivateHint(Bounds(10, 10, 200, 16), "Un suggerimento grafico");
     for (auto _ : State) {
-        file.Touch();
+        file.Rewrite();
         benchmark::DoNotOptimize(WidgetOf(hint).grab());
     }
     hint.ReleaseHandle();

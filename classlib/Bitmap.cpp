@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -86,6 +87,12 @@ public:
     std::int32_t I32(std::size_t At) { return std::int32_t(U32(At)); }
     std::size_t Loaded() const { return bytes_.size(); }
     std::string_view Bytes() const { return bytes_; }
+    // The bytes read from a file, handed over whole.
+    std::string TakeFileBytes()
+    {
+        bytes_ = {};
+        return std::move(buffer_);
+    }
 
 private:
     TFileReading* reading_ = nullptr;
@@ -276,20 +283,32 @@ QImage DecodeWithQt(std::string_view Bytes, const BitmapLayout& Layout)
     return image;
 }
 
-// Checks each header before reading on, then the pixels, then decodes.
-QImage LoadImage(ByteReader& Reader)
+// Checks each header before reading on, then the pixels: every byte the
+// decoder will be handed is read and checked. Nothing for an empty picture.
+std::optional<BitmapLayout> CheckedLayout(ByteReader& Reader)
 {
     Reader.Fetch(1);
     if (Reader.Loaded() == 0)
-        return QImage();
+        return std::nullopt;
     const BitmapLayout layout = ReadLayout(Reader);
     if (layout.Width == 0 || layout.Height == 0)
-        return QImage();
+        return std::nullopt;
     if (layout.Compression == BI_RLE8 || layout.Compression == BI_RLE4)
         CheckRunLengthStream(Reader, layout);
     else
         RequireUncompressedRows(Reader, layout);
-    return DecodeWithQt(Reader.Bytes(), layout);
+    return layout;
+}
+
+QImage Decoded(const ByteReader& Reader, const std::optional<BitmapLayout>& Layout)
+{
+    return Layout ? DecodeWithQt(Reader.Bytes(), *Layout) : QImage();
+}
+
+QImage LoadImage(ByteReader& Reader)
+{
+    const std::optional<BitmapLayout> layout = CheckedLayout(Reader);
+    return Decoded(Reader, layout);
 }
 
 } // namespace
@@ -342,10 +361,14 @@ TBitmapFile::TBitmapFile(std::string Name) : name_(std::move(Name)) {}
 const TBitmap& TBitmapFile::Load(TFolder& Folder)
 {
     TFileReading reading(Folder, name_);
-    if (reading.Identity() != loaded_) {
-        loaded_.reset();
-        bitmap_.LoadFrom(reading);
-        loaded_ = reading.Identity();
+    ByteReader reader(reading);
+    const std::optional<BitmapLayout> layout = CheckedLayout(reader);
+    // The picture is made from the bytes handed to the decoder and nothing
+    // else: the same bytes give the same picture, whatever the file's times.
+    if (!decodedFrom_ || reader.Bytes() != *decodedFrom_) {
+        decodedFrom_.reset();
+        *bitmap_.image_ = TBitmapImage(Decoded(reader, layout));
+        decodedFrom_ = reader.TakeFileBytes();
     }
     return bitmap_;
 }

@@ -46,9 +46,9 @@ private:
     std::unique_ptr<TBitmapImage> image_;
 };
 
-// A bitmap file of a folder, whose picture is kept while the file stays the
-// same: it is read and decoded again only when the file is another, or has
-// been written or touched, since it was last loaded.
+// A bitmap file of a folder, read whole at every load, whose decoded picture
+// is kept for the bytes it was decoded from: it is decoded again only when
+// the bytes differ, however the file's times and size look.
 class TBitmapFile {
 public:
     explicit TBitmapFile(std::string Name);
@@ -59,5 +59,5 @@ public:
 private:
     std::string name_;
     TBitmap bitmap_;
-    std::optional<TFileIdentity> loaded_;
+    std::optional<std::string> decodedFrom_;
 };

@@ -3,7 +3,9 @@
 #include "classlib/SysUtils.h"
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,7 +31,7 @@ constexpr std::uint64_t CloseCode = OpenCode - 1;
 
 struct OpenAnswer {
     std::int32_t Opened = 0;
-    TFileIdentity Identity;
+    std::uint64_t Size = 0;
 };
 
 struct ChunkHeader {
@@ -77,12 +79,6 @@ bool ReceiveAll(int Channel, void* Data, std::size_t Size)
     return MoveAll(static_cast<char*>(Data), Size, [Channel](char* At, std::size_t Part) { return recv(Channel, At, Part, 0); });
 }
 
-TFileIdentity IdentityOf(const struct stat& Status)
-{
-    return {std::uint64_t(Status.st_dev), std::uint64_t(Status.st_ino), std::uint64_t(Status.st_size),
-        Status.st_mtim.tv_sec, Status.st_mtim.tv_nsec, Status.st_ctim.tv_sec, Status.st_ctim.tv_nsec};
-}
-
 // Opens the file without waiting for another process (a named pipe or a
 // device would otherwise block until something opens its other end); only
 // a regular file counts as opened. Returns the descriptor, or -1.
@@ -93,7 +89,7 @@ int OpenRegularFile(int Folder, int Channel, const char* Name)
     OpenAnswer answer;
     answer.Opened = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
     if (answer.Opened)
-        answer.Identity = IdentityOf(status);
+        answer.Size = std::uint64_t(status.st_size);
     else if (file >= 0)
         close(file);
     if (!SendAll(Channel, &answer, sizeof answer))
@@ -163,7 +159,8 @@ void KeepOnly(int Folder, int Channel)
 TFolder::TFolder(std::string Path) : path_(std::move(Path))
 {
     descriptor_ = open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    StartReader();
+    if (descriptor_ >= 0)
+        StartReader();
 }
 
 // The reader waits for a request, which nothing but the end of the process
@@ -180,26 +177,27 @@ TFolder::~TFolder()
         close(descriptor_);
 }
 
-bool TFolder::StartReader()
+int TFolder::StartReader()
 {
     if (reader_ >= 0)
-        return true;
+        return 0;
     int ends[2];
-    if (descriptor_ < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return errno;
     reader_ = fork();
     if (reader_ == 0) {
         close(ends[0]);
         KeepOnly(descriptor_, ends[1]);
         ServeFolder(0, 1);
     }
+    const int forkError = errno;
     close(ends[1]);
     if (reader_ < 0) {
         close(ends[0]);
-        return false;
+        return forkError;
     }
     channel_ = ends[0];
-    return true;
+    return 0;
 }
 
 // A reader killed while it was only slow ends at once; one killed in the
@@ -238,13 +236,13 @@ TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
 {
     if (Folder.reader_ < 0 && Folder.AbandonedReaderHangs())
         throw EReadError("Cannot read file " + fileName_ + " in time");
-    if (Name.size() > LongestName)
+    if (Folder.descriptor_ < 0 || Name.size() > LongestName)
         throw EFOpenError("Cannot open file " + fileName_);
     OpenAnswer answer;
     const auto askToOpen = [&] {
         const Request opening{OpenCode, Name.size()};
-        return Folder.StartReader() && Send(&opening, sizeof opening) && Send(Name.data(), Name.size())
-            && Receive(&answer, sizeof answer);
+        StartReader();
+        return Send(&opening, sizeof opening) && Send(Name.data(), Name.size()) && Receive(&answer, sizeof answer);
     };
     // A reader that has ended since the last reading (another program killed
     // it, say) knows nothing of this file: a new one is asked once more
@@ -261,7 +259,7 @@ TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
     if (!answer.Opened)
         throw EFOpenError("Cannot open file " + fileName_);
     opened_ = true;
-    identity_ = answer.Identity;
+    size_ = answer.Size;
 }
 
 // A reader that answered every request closes the file and waits for the
@@ -276,15 +274,20 @@ TFileReading::~TFileReading()
 
 void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
 {
-    End = std::min<std::uint64_t>(End, identity_.Size);
+    End = std::min<std::uint64_t>(End, size_);
     if (End <= Bytes.size())
         return;
+    // What is set aside is bounded by the file's size, and set aside before
+    // the reader is asked, so that a want of memory leaves it idle.
+    try {
+        Bytes.reserve(End);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
     const Request request{Bytes.size(), End};
     idle_ = false;
     if (!Send(&request, sizeof request))
         ThrowReadError();
-    // What is set aside is bounded by the file's size.
-    Bytes.reserve(End);
     for (;;) {
         ChunkHeader header;
         if (!Receive(&header, sizeof header) || header.Count > End - Bytes.size())
@@ -302,6 +305,12 @@ void TFileReading::ReadUpTo(std::string& Bytes, std::size_t End)
             ThrowReadError();
         }
     }
+}
+
+void TFileReading::StartReader()
+{
+    if (const int error = folder_.StartReader(); error != 0)
+        throw EReadError("Cannot read file " + fileName_ + ": the reader could not be started: " + std::strerror(error));
 }
 
 bool TFileReading::Send(const void* Data, std::size_t Size)

@@ -16,19 +16,6 @@
 // it from a local disk or a mount that answers at all.
 inline constexpr std::chrono::milliseconds FileReadTimeLimit{300};
 
-// What tells one version of a file from another: a file replaced, rewritten
-// or only touched differs in one of these.
-struct TFileIdentity {
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    std::uint64_t Size = 0;
-    std::int64_t ModifiedSeconds = 0;
-    std::int64_t ModifiedNanoseconds = 0;
-    std::int64_t ChangedSeconds = 0;
-    std::int64_t ChangedNanoseconds = 0;
-    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
-};
-
 // A folder opened once and held: the files in it are found through the
 // folder itself, whatever happens to its name afterwards. Its files are read
 // by a reader process that the folder starts with it, while the process it
@@ -48,8 +35,9 @@ public:
 private:
     friend class TFileReading;
 
-    // Starts a reader when there is none: true when one is there.
-    bool StartReader();
+    // Starts a reader when there is none: 0 when one is there, otherwise
+    // the error that kept it from starting (no channel or no process).
+    int StartReader();
     // Whether a reader given up on still hangs: while it does, a new one
     // would only hang beside it.
     bool AbandonedReaderHangs();
@@ -71,20 +59,23 @@ private:
 class TFileReading {
 public:
     // Opens the file: raises EFOpenError when it cannot be opened or is no
-    // regular file, EReadError when opening it takes too long.
+    // regular file, EReadError when opening it takes too long or no reader
+    // can be started for it.
     TFileReading(TFolder& Folder, const std::string& Name);
     ~TFileReading();
     TFileReading(const TFileReading&) = delete;
     TFileReading& operator=(const TFileReading&) = delete;
 
-    // The file as it was opened; its size bounds every read.
-    const TFileIdentity& Identity() const { return identity_; }
+    // The file's size as it was opened, which bounds every read.
+    std::uint64_t Size() const { return size_; }
     // Appends to Bytes the file's bytes from Bytes.size() up to End, or to
     // the file's end when it comes first. Raises EReadError when reading
-    // fails or takes too long.
+    // fails or takes too long, EOutOfMemory when there is no memory for them.
     void ReadUpTo(std::string& Bytes, std::size_t End);
 
 private:
+    // Asks the folder for its reader; raises EReadError when none can start.
+    void StartReader();
     bool Send(const void* Data, std::size_t Size);
     // Waits for Size bytes from the reader within the time limit; false
     // when the reader has ended or its channel broke first.
@@ -99,5 +90,5 @@ private:
     // one, and can serve the next reading.
     bool idle_ = false;
     bool opened_ = false;
-    TFileIdentity identity_;
+    std::uint64_t size_ = 0;
 };

@@ -50,6 +50,7 @@ namespace fs = std::filesystem;
 // The sample picture's gold, and the red of a picture that must not show.
 constexpr Rgb Gold{255, 215, 0};
 constexpr Rgb Red{255, 0, 0};
+constexpr Rgb Blue{0, 0, 255};
 
 // The graphic hint's silver strip, where the picture is drawn.
 constexpr int StripWidth = 18;
@@ -846,16 +847,55 @@ INSTANTIATE_TEST_SUITE_P(Faults, HostileFileSystem,
         PictureFault{"open", "Cannot read file ", " in time."}, PictureFault{"fail", "Cannot read file ", "."}),
     [](const ::testing::TestParamInfo<PictureFault>& Info) { return std::string(Info.param.Mode); });
 
-// The strip of a hint shown at LeftColour with the graphic hint on, once no
-// box has come instead.
-std::optional<Pixels> GraphicStripAtLeftColour(XSession& Session)
+// The strip of the hint shown at LeftColour, the pointer coming there from
+// off every control, once no box has come instead; the graphic hint is on.
+std::optional<Pixels> StripOfTheHintAtLeftColour(XSession& Session)
 {
-    Session.ClickOn(LeftGraphic);
+    Session.MoveAway();
     Session.RestOn(LeftColour);
     const auto hint = Session.WaitForHint(2s);
     if (!hint || !Session.Dialogs().empty())
         return std::nullopt;
     return Session.Grab({hint->Rect.X, hint->Rect.Y, StripWidth, hint->Rect.Height});
+}
+
+// On a file system that keeps whole seconds, a picture rewritten in place
+// within one keeps its size and times: only its bytes tell it changed.
+TEST_F(HostileUse, APictureRewrittenInPlaceWithItsSizeAndTimesShowsAsItIsNowAtTheNextHint)
+{
+    const TemporaryFolder source;
+    const fs::path picture = source.Path() / "picture.bmp";
+    WriteSolidPicture(picture, Qt::red);
+    const StallingMount mount("still", picture);
+    bus_ = std::make_unique<AccessibilityBus>();
+    std::string folder;
+    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
+    options.PrepareFolder = [&](const std::string& Folder) {
+        folder = Folder;
+        fs::create_symlink(mount.File(), Folder + "/hint.bmp");
+    };
+    session_.StartTessivo(options);
+    session_.ClickOn(LeftGraphic);
+    const auto red = StripOfTheHintAtLeftColour(session_);
+    ASSERT_TRUE(red) << "a graphic hint and no box";
+    EXPECT_TRUE(red->Contains(Red));
+
+    WriteSolidPicture(picture, Qt::blue);
+    const auto blue = StripOfTheHintAtLeftColour(session_);
+    ASSERT_TRUE(blue) << "a graphic hint and no box";
+    EXPECT_TRUE(blue->Contains(Blue)) << "the picture as the file holds it now";
+    EXPECT_FALSE(blue->Contains(Red));
+
+    session_.MoveAway();
+    const auto size = fs::file_size(picture);
+    std::ofstream(picture, std::ios::binary | std::ios::in) << std::string(size, 'x');
+    session_.RestOn(LeftColour);
+    const auto box = WaitForOneBox();
+    ASSERT_TRUE(box) << "garbage in place of the picture: a box";
+    const auto named = [&](const std::vector<AccessibleNode>& Tree) {
+        return std::any_of(Tree.begin(), Tree.end(), [](const AccessibleNode& Node) { return Node.Name == "Bitmap image is not valid."; });
+    };
+    EXPECT_TRUE(named(bus_->WaitForTree(10s, named))) << "the box says the file is no bitmap";
 }
 
 TEST_F(HostileUse, ThePictureComesFromTheExecutablesFolderAfterTheFolderIsRenamedAndAnotherTakesItsName)
@@ -868,7 +908,8 @@ TEST_F(HostileUse, ThePictureComesFromTheExecutablesFolderAfterTheFolderIsRename
     fs::rename(folder, folder + "-rinominata");
     fs::create_directory(folder);
     WriteSolidPicture(fs::path(folder) / "hint.bmp", Qt::red);
-    const auto strip = GraphicStripAtLeftColour(session_);
+    session_.ClickOn(LeftGraphic);
+    const auto strip = StripOfTheHintAtLeftColour(session_);
     ASSERT_TRUE(strip) << "a graphic hint and no box";
     EXPECT_TRUE(strip->Contains(Gold)) << "the picture beside the executable";
     EXPECT_FALSE(strip->Contains(Red)) << "not the one in the folder that took the old name";
@@ -894,7 +935,8 @@ TEST_P(HostileUseWithoutProc, StartedByAPathTheProgramFindsItsPicture)
             _exit(125);
     };
     session_.StartTessivo(options);
-    const auto strip = GraphicStripAtLeftColour(session_);
+    session_.ClickOn(LeftGraphic);
+    const auto strip = StripOfTheHintAtLeftColour(session_);
     ASSERT_TRUE(strip) << "a graphic hint and no box";
     EXPECT_TRUE(strip->Contains(Gold)) << "the picture beside the executable";
 }

@@ -7,7 +7,10 @@ the end-to-end tests of reading the hint picture.
 serves the bytes of PICTURE as MOUNTPOINT/hint.bmp, in the foreground, until
 it is ended. MODE says what goes wrong: "read" (every read waits until the
 server ends), "open" (every open waits so), "fail" (every read fails with an
-I/O error). Ending the server makes whatever waits on it fail.
+I/O error), "still" (every read serves PICTURE's bytes as they are then,
+while the file's size and times stay those it had at the start, as a file
+system that keeps whole seconds shows a file rewritten in place within
+one). Ending the server makes whatever waits on it fail.
 """
 import errno
 import os
@@ -20,9 +23,11 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class OneFile(Operations):
-    def __init__(self, mode, content):
+    def __init__(self, mode, picture):
         self.mode = mode
-        self.content = content
+        self.picture = picture
+        with open(picture, "rb") as source:
+            self.content = source.read()
         self.never = threading.Event()
         self.times = dict.fromkeys(("st_atime", "st_mtime", "st_ctime"), os.stat(".").st_mtime)
 
@@ -46,14 +51,16 @@ class OneFile(Operations):
             self.never.wait()
         if self.mode == "fail":
             raise FuseOSError(errno.EIO)
+        if self.mode == "still":
+            with open(self.picture, "rb") as source:
+                source.seek(offset)
+                return source.read(size)
         return self.content[offset:offset + size]
 
 
 def main():
     mode, picture, mountpoint = sys.argv[1:4]
-    with open(picture, "rb") as source:
-        content = source.read()
-    FUSE(OneFile(mode, content), mountpoint, foreground=True, ro=True)
+    FUSE(OneFile(mode, os.path.abspath(picture)), mountpoint, foreground=True, ro=True)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -351,14 +352,17 @@ timespec ModifiedOf(const std::string& Path)
     return status.st_mtim;
 }
 
-TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
+// Every load reads the file; its picture is decoded again only when the
+// bytes differ from those it was last decoded from, whatever its times say:
+// a file system that keeps whole seconds leaves a file rewritten within one
+// with the times it had.
+TEST(BitmapFile, APictureIsDecodedAgainOnlyWhenItsBytesDiffer)
 {
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const std::string folderPath = temporary.path().toStdString() + "/";
     const std::string path = folderPath + "hint.bmp";
-    const std::string red = SolidBitmap(8, 8, 255, 0, 0);
-    std::ofstream(path, std::ios::binary) << red;
+    std::ofstream(path, std::ios::binary) << SolidBitmap(8, 8, 255, 0, 0);
     TFolder folder(folderPath);
     TBitmapFile picture("hint.bmp");
     // A picture decoded again is another image, with a key of its own.
@@ -375,21 +379,23 @@ TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
     EXPECT_EQ(shows, QColor(255, 0, 0));
 
     const timespec written = ModifiedOf(path);
+    const auto rewriteInPlace = [&](const std::string& Bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::in) << Bytes;
+        SetModified(path, written);
+    };
     const struct {
         const char* What;
         std::function<void()> Change;
-        bool ReadAgain;
+        bool DecodedAgain;
         QColor Shows;
     } cases[]{
         {"untouched", [] {}, false, QColor(255, 0, 0)},
-        {"touched: modified a nanosecond later",
-            [&] { SetModified(path, {written.tv_sec, (written.tv_nsec + 1) % 1000000000}); }, true, QColor(255, 0, 0)},
-        {"rewritten in place with a picture of the same size",
-            [&] {
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << SolidBitmap(8, 8, 0, 255, 0);
-                SetModified(path, {written.tv_sec + 2, written.tv_nsec});
-            },
+        {"touched: modified a second later", [&] { SetModified(path, {written.tv_sec + 1, written.tv_nsec}); }, false,
+            QColor(255, 0, 0)},
+        {"rewritten in place, its modification time put back", [&] { rewriteInPlace(SolidBitmap(8, 8, 0, 255, 0)); },
             true, QColor(0, 255, 0)},
+        {"rewritten in place with the same bytes", [&] { rewriteInPlace(SolidBitmap(8, 8, 0, 255, 0)); }, false,
+            QColor(0, 255, 0)},
         {"replaced by a file renamed over it, with the same times",
             [&] {
                 const std::string other = folderPath + "other.bmp";
@@ -403,9 +409,12 @@ TEST(BitmapFile, APictureIsReadAgainOnlyOnceItsFileHasChanged)
     for (const auto& change : cases) {
         SCOPED_TRACE(change.What);
         change.Change();
-        EXPECT_EQ(loadShows(shows), change.ReadAgain);
+        EXPECT_EQ(loadShows(shows), change.DecodedAgain);
         EXPECT_EQ(shows, change.Shows);
     }
+
+    rewriteInPlace(std::string(SolidBitmap(8, 8, 0, 0, 255).size(), 'x'));
+    EXPECT_THROW(picture.Load(folder), EInvalidGraphic) << "garbage in place of the picture, with its times";
 }
 
 TEST(BitmapFile, AHeldFolderServesItsOwnFileUnderAnyNameAndMessagesNameTheFileByThePathItWasOpenedBy)
@@ -506,6 +515,114 @@ TEST(Folder, AReaderThatHasEndedIsReplacedAndTheFileStillRead)
 
     TBitmapFile picture("hint.bmp");
     EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "a new reader reads the picture";
+}
+
+TEST(Folder, TheReaderIsKeptBetweenReadings)
+{
+    HeldFolder held;
+    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
+    const std::set<int> before = OwnChildren();
+    TBitmapFile picture("hint.bmp");
+    for (int reading = 0; reading < 3; ++reading)
+        EXPECT_EQ(picture.Load(held.Folder()).Width(), 2);
+    EXPECT_EQ(OwnChildren(), before) << "the same reader serves every reading, and no other is started";
+}
+
+// The lowest descriptor this process has free: a limit there leaves it
+// none to open, whatever it has open above.
+rlim_t LowestFreeDescriptor()
+{
+    const int free = dup(0);
+    close(free);
+    return rlim_t(free);
+}
+
+TEST(Folder, AReaderThatCannotBeStartedIsToldAsSuch)
+{
+    HeldFolder held;
+    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
+    ASSERT_EQ(kill(held.Reader(), SIGKILL), 0);
+    ASSERT_EQ(waitpid(held.Reader(), nullptr, 0), held.Reader());
+    TBitmapFile picture("hint.bmp");
+    rlimit limits{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
+    // No descriptor to spare for the new reader's channel.
+    const rlimit none{LowestFreeDescriptor(), limits.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string message;
+    try {
+        picture.Load(held.Folder());
+    } catch (const EReadError& error) {
+        message = error.Message();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
+    EXPECT_EQ(message, "Cannot read file " + held.Path() + "hint.bmp: the reader could not be started: Too many open files");
+    EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "with descriptors again, a reader reads the picture";
+}
+
+// What loading the file says in a copy of this process that may map no more
+// than 32 MiB beyond what it has mapped already: the error's message, or
+// "loaded".
+std::string LoadWithLittleAddressSpaceLeft(const std::string& Path)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string said = "loaded";
+        long long mappedKiB = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string field; status >> field;)
+            if (field == "VmSize:" && status >> mappedKiB)
+                break;
+        const rlim_t limit = rlim_t(mappedKiB + 32 * 1024) * 1024;
+        const rlimit limits{limit, limit};
+        try {
+            if (setrlimit(RLIMIT_AS, &limits) != 0)
+                said = "no limit";
+            else
+                TBitmap().LoadFromFile(Path);
+        } catch (const Exception& error) {
+            said = error.Message();
+        } catch (const std::exception& error) {
+            said = std::string("escaped: ") + error.what();
+        }
+        [[maybe_unused]] const ssize_t written = write(channel[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(count));
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return said;
+}
+
+// A header that claims a 4096 x 8192 picture at 32 bits, 128 MiB of pixels,
+// in a file that holds Size bytes.
+std::string LargestPictureHeader()
+{
+    return MakeBitmap(4096, 8192, 32, 0, {}, "");
+}
+
+TEST(Bitmap, MemoryIsSetAsideOnlyForWhatTheFileHoldsAndAWantOfItIsOutOfMemory)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string tiny = temporary.path().toStdString() + "/tiny.bmp";
+    std::ofstream(tiny, std::ios::binary) << LargestPictureHeader();
+    EXPECT_EQ(LoadWithLittleAddressSpaceLeft(tiny), "Stream read error") << "a tiny file that claims the largest picture";
+
+    // The whole picture, its pixels a hole in the file that reads as zeros.
+    const std::string whole = temporary.path().toStdString() + "/whole.bmp";
+    const std::string header = LargestPictureHeader();
+    std::ofstream(whole, std::ios::binary) << header;
+    std::filesystem::resize_file(whole, header.size() + 4096ull * 8192 * 4);
+    EXPECT_EQ(LoadWithLittleAddressSpaceLeft(whole), "Out of memory") << "a picture there is no memory to read";
 }
 
 // The public bitmap suite, with what each file must do.
