@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdint>
 #include <utility>
 
 TLostWindowWatch::TLostWindowWatch(std::function<const TWinControl*()> Watched, std::function<void()> Lost)
@@ -24,8 +23,22 @@ bool TLostWindowWatch::nativeEventFilter(const QByteArray& EventType, void* Mess
 {
     if (const std::uint32_t window = DestroyedWindowOf(EventType, Message))
         CallFromEventLoop([&] {
-            if (const TWinControl* control = watched_(); control && WidgetOf(*control).internalWinId() == window)
+            if (WatchedWidgetOf(window))
+                lost_();
+        });
+    // Qt shows again a window it believes hidden, but not one it believes
+    // shown, which another client has unmapped; nor does it ever notice a
+    // window that another client has put inside its own.
+    else if (const std::uint32_t window = UnmappedOrReparentedWindowOf(EventType, Message))
+        CallFromEventLoop([&] {
+            if (const QWidget* widget = WatchedWidgetOf(window); widget && TakenAwayByAnotherClient(*widget))
                 lost_();
         });
     return false;
+}
+
+const QWidget* TLostWindowWatch::WatchedWidgetOf(std::uint32_t Window) const
+{
+    const TWinControl* control = watched_();
+    return control && WidgetOf(*control).internalWinId() == Window ? &WidgetOf(*control) : nullptr;
 }

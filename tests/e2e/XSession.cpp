@@ -24,6 +24,7 @@
 #include <sstream>
 #include <set>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -187,7 +188,10 @@ XSession::~XSession()
     if (x_)
         XCloseDisplay(x_);
     StopAndForget(xvfbPid_);
-    std::filesystem::remove_all(folder_);
+    // Every process that wrote into the folder has ended; a destructor
+    // throws nothing, and a file left behind in /tmp fails no test.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 void XSession::StartTessivo(const StartOptions& Options)
@@ -310,6 +314,37 @@ void XSession::DestroyWindow(XWindowId Window)
     Sync();
 }
 
+void XSession::UnmapWindow(XWindowId Window)
+{
+    XUnmapWindow(x_, Window);
+    Sync();
+}
+
+void XSession::TakeIntoAHiddenWindow(XWindowId Window)
+{
+    const ::Window hidden = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 100, 100, 0, 0, 0);
+    XReparentWindow(x_, Window, hidden, 0, 0);
+    Sync();
+}
+
+void XSession::SendDestroyNotify(XWindowId Window)
+{
+    XEvent event{};
+    event.xdestroywindow.type = DestroyNotify;
+    event.xdestroywindow.event = Window;
+    event.xdestroywindow.window = Window;
+    XSendEvent(x_, Window, False, StructureNotifyMask, &event);
+    Sync();
+}
+
+void XSession::SetProperty32(XWindowId Window, const std::string& Name, const std::vector<unsigned long>& Items)
+{
+    // Xlib takes 32-bit items as longs.
+    XChangeProperty(x_, Window, AtomNamed(Name), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(Items.data()), int(Items.size()));
+    Sync();
+}
+
 bool XSession::TessivoRunning()
 {
     return tessivoPid_ > 0 && !ReapTessivo();
@@ -360,6 +395,11 @@ std::string XSession::TessivoOutput() const
 
 void XSession::StartWindowManager(const std::vector<std::string>& Command)
 {
+    // What the window manager starts may outlive its parent (xfwm4's
+    // session bus starts xfconfd, which writes its settings into the
+    // session's folder as it ends): orphans of this process's children come
+    // to it, to be waited for when the session stops.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     windowManagerPid_ = fork();
     if (windowManagerPid_ == 0) {
         // A session of its own, so that the window manager and whatever it
@@ -429,6 +469,35 @@ void XSession::Click(int X, int Y)
     MovePointer(X, Y);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+}
+
+void XSession::Drag(int FromX, int FromY, int ToX, int ToY)
+{
+    MovePointer(FromX, FromY);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    Sync();
+    // In steps, each far enough for a window manager to take the first one
+    // for the start of a drag.
+    constexpr int Steps = 10;
+    for (int step = 1; step <= Steps; ++step) {
+        MovePointer(FromX + (ToX - FromX) * step / Steps, FromY + (ToY - FromY) * step / Steps);
+        std::this_thread::sleep_for(10ms);
+    }
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+}
+
+void XSession::CoverAndUncover(const ScreenRect& Rect)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window cover = XCreateWindow(x_, DefaultRootWindow(x_), Rect.X, Rect.Y, unsigned(Rect.Width),
+        unsigned(Rect.Height), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(x_, cover);
+    Sync();
+    WaitUntil(1s, [&] { return IsTopmost(cover); });
+    XDestroyWindow(x_, cover);
     Sync();
 }
 
@@ -863,6 +932,11 @@ std::vector<XSession::TopLevel> XSession::MappedTopLevels()
             continue;
         const bool overrideRedirect = attributes.override_redirect != 0;
         const ::Window window = overrideRedirect ? children[index] : ClientIn(children[index]);
+        // Under a window manager a window has come once the manager has
+        // marked it managed (WM_STATE): it may map a frame before (openbox
+        // does), and its own windows hold none.
+        if (!overrideRedirect && windowManagerPid_ > 0 && Property32(window, "WM_STATE").empty())
+            continue;
         ScreenRect rect{attributes.x, attributes.y, attributes.width, attributes.height};
         if (window != children[index]) {
             // A client inside a window manager's frame: its place on the
