@@ -26,9 +26,10 @@ bool TLostWindowWatch::nativeEventFilter(const QByteArray& EventType, void* Mess
             if (WatchedWidgetOf(window))
                 lost_();
         });
-    // Qt shows again a window it believes hidden, but not one it believes
-    // shown, which another client has unmapped; nor does it ever notice a
-    // window that another client has put inside its own.
+    // Qt maps a window again only once it has hidden it itself: one that
+    // another client unmapped while Qt showed it would stay off the screen
+    // from then on. Nor does Qt notice a window that another client has put
+    // inside one of its own, where no one sees it.
     else if (const std::uint32_t window = UnmappedOrReparentedWindowOf(EventType, Message))
         CallFromEventLoop([&] {
             if (const QWidget* widget = WatchedWidgetOf(window); widget && TakenAwayByAnotherClient(*widget))

@@ -348,10 +348,12 @@ TEST(DesktopWindowManager, UnderOpenboxADraggedPromptStaysWhereItWasPut)
     const auto prompt = session.WaitForDialog(5s);
     ASSERT_TRUE(prompt) << "the duration prompt opens";
     const ScreenRect centred = SettledFrame(session, prompt->Id);
+    ASSERT_EQ(session.Dialogs().size(), 1u);
+    const ScreenRect client = session.Dialogs().front().Rect;
 
     // By the middle of its title bar, up and to the left.
     const int titleX = centred.X + centred.Width / 2;
-    const int titleY = centred.Y + (prompt->Rect.Y - centred.Y) / 2;
+    const int titleY = centred.Y + (client.Y - centred.Y) / 2;
     session.Drag(titleX, titleY, titleX - 300, titleY - 200);
     const ScreenRect dragged = SettledFrame(session, prompt->Id);
     ASSERT_EQ(dragged.X, centred.X - 300);

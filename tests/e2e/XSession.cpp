@@ -477,13 +477,11 @@ void XSession::Drag(int FromX, int FromY, int ToX, int ToY)
     MovePointer(FromX, FromY);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     Sync();
-    // In steps, each far enough for a window manager to take the first one
-    // for the start of a drag.
+    // In steps, as a hand moves: a window manager starts to move a window
+    // once the pointer has gone a few pixels with the button down.
     constexpr int Steps = 10;
-    for (int step = 1; step <= Steps; ++step) {
+    for (int step = 1; step <= Steps; ++step)
         MovePointer(FromX + (ToX - FromX) * step / Steps, FromY + (ToY - FromY) * step / Steps);
-        std::this_thread::sleep_for(10ms);
-    }
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
     Sync();
 }
