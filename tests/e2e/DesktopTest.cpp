@@ -348,13 +348,7 @@ TEST(DesktopWindowManager, UnderOpenboxADraggedPromptStaysWhereItWasPut)
     const auto prompt = session.WaitForDialog(5s);
     ASSERT_TRUE(prompt) << "the duration prompt opens";
     const ScreenRect centred = SettledFrame(session, prompt->Id);
-    ASSERT_EQ(session.Dialogs().size(), 1u);
-    const ScreenRect client = session.Dialogs().front().Rect;
-
-    // By the middle of its title bar, up and to the left.
-    const int titleX = centred.X + centred.Width / 2;
-    const int titleY = centred.Y + (client.Y - centred.Y) / 2;
-    session.Drag(titleX, titleY, titleX - 300, titleY - 200);
+    ASSERT_TRUE(session.DragByTitleBar(prompt->Id, -300, -200)) << "openbox moves the prompt up and to the left";
     const ScreenRect dragged = SettledFrame(session, prompt->Id);
     ASSERT_EQ(dragged.X, centred.X - 300);
     ASSERT_EQ(dragged.Y, centred.Y - 200);

@@ -472,18 +472,35 @@ void XSession::Click(int X, int Y)
     Sync();
 }
 
-void XSession::Drag(int FromX, int FromY, int ToX, int ToY)
+bool XSession::DragByTitleBar(XWindowId Window, int Dx, int Dy)
 {
-    MovePointer(FromX, FromY);
+    const ScreenRect start = DeclaredFrame(Window);
+    std::vector<unsigned long> extents = Property32(Window, "_NET_FRAME_EXTENTS");
+    extents.resize(4);
+    const int fromX = start.X + start.Width / 2;
+    const int fromY = start.Y + int(extents[2]) / 2;
+    MovePointer(fromX, fromY);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     Sync();
     // In steps, as a hand moves: a window manager starts to move a window
-    // once the pointer has gone a few pixels with the button down.
+    // once the pointer has gone a few pixels with the button down, and then
+    // follows the pointer's moves, but not those it read before it started
+    // (openbox): the hand wavers at the end until the frame has come, and
+    // only then lets go.
     constexpr int Steps = 10;
     for (int step = 1; step <= Steps; ++step)
-        MovePointer(FromX + (ToX - FromX) * step / Steps, FromY + (ToY - FromY) * step / Steps);
+        MovePointer(fromX + Dx * step / Steps, fromY + Dy * step / Steps);
+    const bool moved = WaitUntil(5s, [&] {
+        const ScreenRect now = DeclaredFrame(Window);
+        if (now.X == start.X + Dx && now.Y == start.Y + Dy)
+            return true;
+        MovePointer(fromX + Dx + 1, fromY + Dy);
+        MovePointer(fromX + Dx, fromY + Dy);
+        return false;
+    });
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
     Sync();
+    return moved;
 }
 
 void XSession::CoverAndUncover(const ScreenRect& Rect)

@@ -157,8 +157,10 @@ public:
 
     void MovePointer(int X, int Y);
     void Click(int X, int Y);
-    // Drags with the first button from one point to another, as a hand does.
-    void Drag(int FromX, int FromY, int ToX, int ToY);
+    // Drags a window that a window manager has framed by the middle of its
+    // title bar, with the first button, as a hand does; false when the
+    // frame has not come by Dx, Dy within the time.
+    bool DragByTitleBar(XWindowId Window, int Dx, int Dy);
     // Covers the rectangle with a window of this connection's own for a
     // moment: what was beneath is exposed again.
     void CoverAndUncover(const ScreenRect& Rect);
