@@ -45,6 +45,19 @@ void CentreWithFrame(QWidget& Dialog, const QMargins& Frame)
     Dialog.setGeometry(QRect(frameCorner + QPoint(Frame.left(), Frame.top()), Dialog.size()));
 }
 
+// Whether the window fits on the primary screen inside the frame. A window
+// manager frames a window so that it can be seen: a frame that leaves no
+// room for it is no window manager's but another client's, and would put
+// the window where no one sees it.
+bool FitsOnScreenInFrame(const QWidget& Dialog, const QMargins& Frame)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QSize framed = Dialog.size().grownBy(Frame);
+    return framed.width() <= screen->geometry().width() && framed.height() <= screen->geometry().height();
+}
+
 // A window manager frames a window as it maps it, and tells the frame in a
 // property of the window, which it may write more than once (openbox adds
 // the title bar after the rest); Qt learns of the frame only when the
@@ -53,7 +66,8 @@ void CentreWithFrame(QWidget& Dialog, const QMargins& Frame)
 // whenever one of its properties changes, and the window centred again with
 // each frame it was not centred with yet. A person dragging the window
 // changes no frame, and is left alone; without a window manager there is
-// no frame, and nothing to centre again.
+// no frame, and nothing to centre again; a frame the window does not fit on
+// the screen in is ignored.
 class TCentreWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit TCentreWhenFramed(QWidget& Dialog) : QObject(&Dialog), dialog_(Dialog)
@@ -86,7 +100,7 @@ private:
     void CentreIfFramedAnew()
     {
         const std::optional<QMargins> frame = FrameExtentsOf(dialog_);
-        if (!frame || frame == centredWith_)
+        if (!frame || frame == centredWith_ || !FitsOnScreenInFrame(dialog_, *frame))
             return;
         centredWith_ = frame;
         CentreWithFrame(dialog_, *frame);

@@ -46,6 +46,30 @@ QPalette::ColorRole RoleOfSystemColor(unsigned Index)
     }
 }
 
+// The connection of Qt's X11 platform, or null on any other. Qt's offscreen
+// platform also answers for X11, with a connection of its own for OpenGL,
+// if any: only the X11 platform's holds the program's windows.
+xcb_connection_t* X11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The server's answer to a question asked, owned; null when it answered
+// with an error, which is dropped rather than left for Qt to print: a window
+// another client has just destroyed is no fault of the program's.
+template <class TReply, class TCookie>
+std::unique_ptr<TReply, decltype(&std::free)> Answer(
+    TReply* (*Reply)(xcb_connection_t*, TCookie, xcb_generic_error_t**), xcb_connection_t* Connection, TCookie Asked)
+{
+    xcb_generic_error_t* error = nullptr;
+    TReply* reply = Reply(Connection, Asked, &error);
+    std::free(error);
+    return {reply, &std::free};
+}
+
 } // namespace
 
 QString ToQString(const std::string& Text)
@@ -122,32 +146,56 @@ std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* M
     return event ? reinterpret_cast<const xcb_property_notify_event_t*>(event)->window : 0;
 }
 
+std::uint32_t UnmappedOrReparentedWindowOf(const QByteArray& EventType, const void* Message)
+{
+    if (const auto* event = ServerEvent(EventType, Message, XCB_UNMAP_NOTIFY))
+        return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+    const auto* event = ServerEvent(EventType, Message, XCB_REPARENT_NOTIFY);
+    return event ? reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window : 0;
+}
+
+bool TakenAwayByAnotherClient(const QWidget& Window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !Window.internalWinId())
+        return false;
+    const auto window = xcb_window_t(Window.internalWinId());
+    // Both questions go to the server before the first answer is waited for.
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(connection, window);
+    const xcb_query_tree_cookie_t treeAsked = xcb_query_tree(connection, window);
+    const auto attributes = Answer(xcb_get_window_attributes_reply, connection, attributesAsked);
+    const auto tree = Answer(xcb_query_tree_reply, connection, treeAsked);
+    if (!attributes || !tree)
+        return true;
+    if (!attributes->override_redirect)
+        return false;
+    // The server answers after it has carried out every request Qt sent
+    // before: a window Qt hid and showed again at once is mapped by now,
+    // whatever the unmap that is still on its way says.
+    return tree->parent != tree->root || (Window.isVisible() && attributes->map_state == XCB_MAP_STATE_UNMAPPED);
+}
+
 std::optional<QMargins> FrameExtentsOf(const QWidget& Window)
 {
-    // Qt's offscreen platform also answers for X11, with a connection of
-    // its own for OpenGL, if any: only the X11 platform's is the window's.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !Window.internalWinId())
-        return std::nullopt;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !Window.internalWinId())
         return std::nullopt;
     const std::string_view name = "_NET_FRAME_EXTENTS";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, name.size(), name.data()), nullptr),
-        &std::free);
+    const auto atom = Answer(xcb_intern_atom_reply, connection, xcb_intern_atom(connection, true, name.size(), name.data()));
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return std::nullopt;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-        xcb_get_property_reply(connection,
-            xcb_get_property(connection, false, xcb_window_t(Window.internalWinId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr),
-        &std::free);
+    const auto property = Answer(xcb_get_property_reply, connection,
+        xcb_get_property(connection, false, xcb_window_t(Window.internalWinId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
         return std::nullopt;
     // Left, right, top, bottom, as the window manager writes them, in the
-    // server's pixels; Qt places the window in its own, scaled ones.
+    // server's pixels; Qt places the window in its own, scaled ones. No X
+    // window is wider or higher than 65535 pixels: a larger extent is no
+    // frame but another client's number, and would not fit Qt's.
     const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    constexpr std::uint32_t LargestWindowSize = 65535;
+    if (std::any_of(extents, extents + 4, [](std::uint32_t Pixels) { return Pixels > LargestWindowSize; }))
+        return std::nullopt;
     const qreal scale = Window.devicePixelRatioF();
     const auto scaled = [scale](std::uint32_t Pixels) { return int(std::lround(Pixels / scale)); };
     return QMargins(scaled(extents[0]), scaled(extents[2]), scaled(extents[1]), scaled(extents[3]));

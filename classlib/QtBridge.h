@@ -38,6 +38,16 @@ TRect FromQRect(const QRect& Rect);
 // or zero when the event is no such report. Only the server's own word
 // counts, not an event another client sent.
 std::uint32_t DestroyedWindowOf(const QByteArray& EventType, const void* Message);
+// The X11 window that a native event of Qt's reports the X server unmapped
+// or put into another window, or zero when the event is no such report.
+std::uint32_t UnmappedOrReparentedWindowOf(const QByteArray& EventType, const void* Message);
+// Whether another client of the X server has taken a top-level window that
+// no window manager manages (an override-redirect window, as a hint's is)
+// away from the program: the window is gone, stands inside another window,
+// or is unmapped while Qt shows it. A window manager unmaps and reparents
+// the windows it manages as it pleases, which takes none of them away.
+// Asks the server; false off X11.
+bool TakenAwayByAnotherClient(const QWidget& Window);
 // The X11 window that a native event of Qt's reports one of the properties
 // of changed, or zero when the event is no such report.
 std::uint32_t PropertyChangedWindowOf(const QByteArray& EventType, const void* Message);

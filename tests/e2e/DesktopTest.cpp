@@ -79,6 +79,36 @@ bool ASecondDialogComes(XSession& Session, std::chrono::milliseconds Within)
     return false;
 }
 
+// Whether the window manager calls Window active within the time: it says
+// so a moment after it has given the window the focus.
+bool BecomesActive(XSession& Session, XWindowId Window, std::chrono::milliseconds Within = 3s)
+{
+    const auto deadline = Clock::now() + Within;
+    while (Clock::now() < deadline && Session.ActiveWindow() != Window)
+        std::this_thread::sleep_for(10ms);
+    return Session.ActiveWindow() == Window;
+}
+
+// The frame a window manager declares around a window once it has stood
+// still for a second: a window manager places the frame after it maps it,
+// and the program centres the prompt again once it hears of the frame,
+// which a loaded machine needs time for.
+ScreenRect SettledFrame(XSession& Session, XWindowId Window)
+{
+    ScreenRect frame = Session.DeclaredFrame(Window);
+    auto since = Clock::now();
+    const auto settled = Clock::now() + 10s;
+    while (Clock::now() < settled && Clock::now() - since < 1s) {
+        std::this_thread::sleep_for(20ms);
+        const ScreenRect now = Session.DeclaredFrame(Window);
+        if (!(now == frame)) {
+            frame = now;
+            since = Clock::now();
+        }
+    }
+    return frame;
+}
+
 TEST(DesktopTheme, TheMainWindowTakesTheThemesColoursAndHintsStayLegible)
 {
     struct Row {
@@ -224,12 +254,7 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
     session.StartTessivo();
     const XWindowId main = session.MainWindowId();
     EXPECT_TRUE(session.InFrame(main)) << "the main window is in openbox's frame";
-    const auto activeIsMain = [&] {
-        const auto deadline = Clock::now() + 3s;
-        while (Clock::now() < deadline && session.ActiveWindow() != main)
-            std::this_thread::sleep_for(10ms);
-        return session.ActiveWindow() == main && session.FocusWindow() == main;
-    };
+    const auto activeIsMain = [&] { return BecomesActive(session, main) && session.FocusWindow() == main; };
     ASSERT_TRUE(activeIsMain()) << "openbox gives the new main window the focus";
 
     const ScreenRect rect = session.MainWindow();
@@ -250,7 +275,7 @@ TEST(DesktopWindowManager, UnderOpenboxTheWindowIsFramedHintsTakeNoFocusAndTheCo
     EXPECT_TRUE(session.InFrame(dialog->Id));
     EXPECT_EQ(session.TransientFor(dialog->Id), main);
     EXPECT_TRUE(Contains(session.AtomNames(dialog->Id, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
-    EXPECT_EQ(session.ActiveWindow(), dialog->Id);
+    EXPECT_TRUE(BecomesActive(session, dialog->Id));
 
     session.Click(rect.X + LeftDuration.X, rect.Y + LeftDuration.Y);
     EXPECT_FALSE(ASecondDialogComes(session, 1s)) << "the main window's buttons are blocked";
@@ -287,30 +312,14 @@ TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsIn
         XSession session;
         session.StartWindowManager(row.Manager);
         session.StartTessivo({.Environment = {"QT_SCALE_FACTOR=" + std::to_string(row.Scale)}});
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline && session.ActiveWindow() != session.MainWindowId())
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(session.ActiveWindow(), session.MainWindowId()) << "the window manager gives the new main window the focus";
+        ASSERT_TRUE(BecomesActive(session, session.MainWindowId(), 10s))
+            << "the window manager gives the new main window the focus";
         const ScreenRect main = session.MainWindow();
         session.Click(main.X + row.Scale * LeftDuration.X, main.Y + row.Scale * LeftDuration.Y);
         const auto prompt = session.WaitForDialog(5s);
         ASSERT_TRUE(prompt) << "the duration prompt opens";
         ASSERT_TRUE(session.InFrame(prompt->Id));
-        // A window manager places the frame after it maps it, and the program
-        // centres the window again once it hears of the frame: the frame
-        // counts once it has stood still for a second, which a loaded
-        // machine needs.
-        ScreenRect frame = session.DeclaredFrame(prompt->Id);
-        auto since = Clock::now();
-        const auto settled = Clock::now() + 10s;
-        while (Clock::now() < settled && Clock::now() - since < 1s) {
-            std::this_thread::sleep_for(20ms);
-            const ScreenRect now = session.DeclaredFrame(prompt->Id);
-            if (!(now == frame)) {
-                frame = now;
-                since = Clock::now();
-            }
-        }
+        const ScreenRect frame = SettledFrame(session, prompt->Id);
         // Metacity draws no side borders: the title bar is the frame all
         // three declare.
         EXPECT_GT(frame.Height, prompt->Rect.Height) << "the frame has a title bar";
@@ -322,6 +331,38 @@ TEST(DesktopWindowManager, UnderEachWindowManagerTheDurationPromptsFrameStandsIn
         session.PressKey("Escape");
         EXPECT_TRUE(session.WaitForNoDialog(3s));
     }
+}
+
+// The prompt is centred again whenever its frame changes, which the window
+// manager tells in one of its properties; a person who has dragged it
+// elsewhere finds it there, whatever else exposes it or changes its
+// properties (each key typed into it changes one, the time of the user's
+// last input).
+TEST(DesktopWindowManager, UnderOpenboxADraggedPromptStaysWhereItWasPut)
+{
+    XSession session;
+    session.StartWindowManager();
+    session.StartTessivo();
+    ASSERT_TRUE(BecomesActive(session, session.MainWindowId()));
+    session.Click(session.ScreenX(LeftDuration), session.ScreenY(LeftDuration));
+    const auto prompt = session.WaitForDialog(5s);
+    ASSERT_TRUE(prompt) << "the duration prompt opens";
+    const ScreenRect centred = SettledFrame(session, prompt->Id);
+    ASSERT_TRUE(session.DragByTitleBar(prompt->Id, -300, -200)) << "openbox moves the prompt up and to the left";
+    const ScreenRect dragged = SettledFrame(session, prompt->Id);
+    ASSERT_EQ(dragged.X, centred.X - 300);
+    ASSERT_EQ(dragged.Y, centred.Y - 200);
+
+    session.CoverAndUncover(dragged);
+    session.Type("5");
+    session.SetProperty32(prompt->Id, "TESSIVO_E2E_ANOTHER_CLIENTS", {1});
+    const auto until = Clock::now() + 1s;
+    while (Clock::now() < until) {
+        ASSERT_EQ(session.DeclaredFrame(prompt->Id), dragged) << "the prompt stays where it was put";
+        std::this_thread::sleep_for(20ms);
+    }
+    session.PressKey("Escape");
+    EXPECT_TRUE(session.WaitForNoDialog(3s));
 }
 
 // In a Persian locale Qt's translation turns layouts right to left; the

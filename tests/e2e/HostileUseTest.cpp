@@ -1,8 +1,10 @@
 // The real Tessivo used in ways meant to break it: error boxes that would
 // bring themselves back, a picture that is a FIFO, that stalls or fails on a
 // FUSE mount or has no memory to be decoded in, a folder whose name is no
-// UTF-8 or that is renamed under it, no /proc, no display at all, and a user
-// folder that must stay empty.
+// UTF-8 or that is renamed under it, no /proc, no display at all, a user
+// folder that must stay empty, and other programs on the display that
+// destroy, unmap or take away its windows, send it false events or write a
+// frame around its prompt.
 #include "AccessibilityBus.h"
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
@@ -267,6 +269,127 @@ TEST_F(HostileUse, AHintWindowAnotherClientDestroysIsMadeAgainForTheNextHint)
     EXPECT_TRUE(session_.HintAt(LeftColour)) << "destroyed while it was hidden: the next hint shows";
     EXPECT_TRUE(session_.TessivoRunning());
     EXPECT_EQ(session_.TessivoLog(), "");
+}
+
+// The hint that shows with its left edge at X, once it shows there: a hint
+// moving on to another control takes a moment to get there.
+std::optional<ShownWindow> WaitForHintAt(XSession& Session, int X)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    do {
+        if (const auto hint = Session.WaitForHint(0ms); hint && hint->Rect.X == X)
+            return hint;
+        std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// What another program does to the hint window to take it away from
+// Tessivo without destroying it.
+struct HintWindowTaking {
+    const char* What;
+    void (XSession::*Take)(XWindowId);
+};
+
+void PrintTo(const HintWindowTaking& Taking, std::ostream* Out)
+{
+    *Out << Taking.What;
+}
+
+class HostileUseOfTheHintWindow : public HostileUse, public ::testing::WithParamInterface<HintWindowTaking> {
+protected:
+    void Take(XWindowId Window) { (session_.*GetParam().Take)(Window); }
+};
+
+// Qt believes a hint window that another client has unmapped still shown,
+// and shows it again only once it has hidden it; one put inside another
+// window it shows where no one sees it. With hints that stay until the
+// pointer leaves every control, the hint never hides as the pointer moves
+// from control to control: each of their hints shows all the same.
+TEST_P(HostileUseOfTheHintWindow, TheNextHintShowsAsThePointerMovesFromControlToControl)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = true, .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
+    ASSERT_TRUE(session_.EnterDuration(LeftDuration, "0"));
+    const auto shown = session_.HintAt(LeftColour);
+    ASSERT_TRUE(shown);
+    Take(shown->Id);
+    ASSERT_TRUE(session_.WaitForNoHint(3s)) << "the hint is off the screen";
+    std::optional<ShownWindow> last;
+    for (const Point control : {LeftDuration, RightColour}) {
+        session_.RestOn(control);
+        last = WaitForHintAt(session_, session_.ScreenX(control));
+        ASSERT_TRUE(last) << "the hint of the control at " << control.X << "," << control.Y;
+    }
+
+    session_.MoveAway();
+    Take(last->Id);
+    EXPECT_TRUE(session_.HintAt(LeftColour)) << "taken while it was hidden: the next hint shows";
+    EXPECT_TRUE(session_.TessivoRunning());
+    EXPECT_EQ(session_.TessivoLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Takings, HostileUseOfTheHintWindow,
+    ::testing::Values(HintWindowTaking{"Unmapped", &XSession::UnmapWindow},
+        HintWindowTaking{"PutIntoAHiddenWindow", &XSession::TakeIntoAHiddenWindow}),
+    [](const ::testing::TestParamInfo<HintWindowTaking>& Info) { return std::string(Info.param.What); });
+
+// Only the X server's own word that it destroyed a window counts: another
+// program may send the same event, naming the main or the hint window.
+TEST_F(HostileUse, ADestroyNotifyAnotherClientSendsChangesNothing)
+{
+    session_.StartTessivo();
+    const auto shown = session_.HintAt(LeftColour);
+    ASSERT_TRUE(shown);
+    session_.SendDestroyNotify(shown->Id);
+    session_.SendDestroyNotify(session_.MainWindowId());
+    // The events reach Tessivo before the pointer's move does.
+    session_.RestOn(LeftDuration);
+    const auto next = WaitForHintAt(session_, session_.ScreenX(LeftDuration));
+    ASSERT_TRUE(next) << "the next hint shows";
+    EXPECT_EQ(next->Id, shown->Id) << "in the same window";
+    EXPECT_FALSE(session_.WaitForTessivoExit(WellOverThePause)) << "the program runs on";
+}
+
+// Another program may write any frame around the prompt: one the prompt
+// does not fit on the screen (1280 x 800) in is no window manager's, and
+// leaves the prompt where it is; a frame that can be one still centres the
+// prompt in it.
+TEST_F(HostileUse, AFrameAnotherClientWritesAroundThePromptThatCannotBeOneLeavesThePromptWhereItIs)
+{
+    session_.StartTessivo();
+    session_.Click(session_.ScreenX(LeftDuration), session_.ScreenY(LeftDuration));
+    const auto prompt = session_.WaitForDialog(3s);
+    ASSERT_TRUE(prompt) << "the duration prompt";
+    const auto promptRect = [&] {
+        const auto dialogs = session_.Dialogs();
+        return dialogs.size() == 1 ? dialogs.front().Rect : ScreenRect{};
+    };
+    // Left, right, top, bottom.
+    const std::vector<std::vector<unsigned long>> noFrames{
+        {100000, 100000, 100000, 100000},
+        {2147483647, 2147483647, 2147483647, 2147483647},
+        {1100, 0, 0, 0},
+        {0, 0, 0, 790},
+    };
+    for (const auto& extents : noFrames) {
+        SCOPED_TRACE(::testing::PrintToString(extents));
+        session_.SetProperty32(prompt->Id, "_NET_FRAME_EXTENTS", extents);
+        const auto until = std::chrono::steady_clock::now() + 700ms;
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(promptRect(), prompt->Rect) << "the prompt stays in the middle of the screen";
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // A title bar 20 pixels high: the prompt goes 10 pixels down.
+    session_.SetProperty32(prompt->Id, "_NET_FRAME_EXTENTS", {0, 0, 20, 0});
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && promptRect().Y == prompt->Rect.Y)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(promptRect().Y, prompt->Rect.Y + 10);
+    EXPECT_EQ(promptRect().X, prompt->Rect.X);
+    EXPECT_TRUE(session_.TessivoRunning());
 }
 
 // Another program destroying the main window leaves nothing to use: the

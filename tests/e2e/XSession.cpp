@@ -24,6 +24,7 @@
 #include <sstream>
 #include <set>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -187,7 +188,10 @@ XSession::~XSession()
     if (x_)
         XCloseDisplay(x_);
     StopAndForget(xvfbPid_);
-    std::filesystem::remove_all(folder_);
+    // Every process that wrote into the folder has ended; a destructor
+    // throws nothing, and a file left behind in /tmp fails no test.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 void XSession::StartTessivo(const StartOptions& Options)
@@ -310,6 +314,37 @@ void XSession::DestroyWindow(XWindowId Window)
     Sync();
 }
 
+void XSession::UnmapWindow(XWindowId Window)
+{
+    XUnmapWindow(x_, Window);
+    Sync();
+}
+
+void XSession::TakeIntoAHiddenWindow(XWindowId Window)
+{
+    const ::Window hidden = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 100, 100, 0, 0, 0);
+    XReparentWindow(x_, Window, hidden, 0, 0);
+    Sync();
+}
+
+void XSession::SendDestroyNotify(XWindowId Window)
+{
+    XEvent event{};
+    event.xdestroywindow.type = DestroyNotify;
+    event.xdestroywindow.event = Window;
+    event.xdestroywindow.window = Window;
+    XSendEvent(x_, Window, False, StructureNotifyMask, &event);
+    Sync();
+}
+
+void XSession::SetProperty32(XWindowId Window, const std::string& Name, const std::vector<unsigned long>& Items)
+{
+    // Xlib takes 32-bit items as longs.
+    XChangeProperty(x_, Window, AtomNamed(Name), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(Items.data()), int(Items.size()));
+    Sync();
+}
+
 bool XSession::TessivoRunning()
 {
     return tessivoPid_ > 0 && !ReapTessivo();
@@ -360,6 +395,11 @@ std::string XSession::TessivoOutput() const
 
 void XSession::StartWindowManager(const std::vector<std::string>& Command)
 {
+    // What the window manager starts may outlive its parent (xfwm4's
+    // session bus starts xfconfd, which writes its settings into the
+    // session's folder as it ends): orphans of this process's children come
+    // to it, to be waited for when the session stops.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     windowManagerPid_ = fork();
     if (windowManagerPid_ == 0) {
         // A session of its own, so that the window manager and whatever it
@@ -429,6 +469,50 @@ void XSession::Click(int X, int Y)
     MovePointer(X, Y);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+}
+
+bool XSession::DragByTitleBar(XWindowId Window, int Dx, int Dy)
+{
+    const ScreenRect start = DeclaredFrame(Window);
+    std::vector<unsigned long> extents = Property32(Window, "_NET_FRAME_EXTENTS");
+    extents.resize(4);
+    const int fromX = start.X + start.Width / 2;
+    const int fromY = start.Y + int(extents[2]) / 2;
+    MovePointer(fromX, fromY);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    Sync();
+    // In steps, as a hand moves: a window manager starts to move a window
+    // once the pointer has gone a few pixels with the button down, and then
+    // follows the pointer's moves, but not those it read before it started
+    // (openbox): the hand wavers at the end until the frame has come, and
+    // only then lets go.
+    constexpr int Steps = 10;
+    for (int step = 1; step <= Steps; ++step)
+        MovePointer(fromX + Dx * step / Steps, fromY + Dy * step / Steps);
+    const bool moved = WaitUntil(5s, [&] {
+        const ScreenRect now = DeclaredFrame(Window);
+        if (now.X == start.X + Dx && now.Y == start.Y + Dy)
+            return true;
+        MovePointer(fromX + Dx + 1, fromY + Dy);
+        MovePointer(fromX + Dx, fromY + Dy);
+        return false;
+    });
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+    return moved;
+}
+
+void XSession::CoverAndUncover(const ScreenRect& Rect)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window cover = XCreateWindow(x_, DefaultRootWindow(x_), Rect.X, Rect.Y, unsigned(Rect.Width),
+        unsigned(Rect.Height), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(x_, cover);
+    Sync();
+    WaitUntil(1s, [&] { return IsTopmost(cover); });
+    XDestroyWindow(x_, cover);
     Sync();
 }
 
@@ -863,6 +947,11 @@ std::vector<XSession::TopLevel> XSession::MappedTopLevels()
             continue;
         const bool overrideRedirect = attributes.override_redirect != 0;
         const ::Window window = overrideRedirect ? children[index] : ClientIn(children[index]);
+        // Under a window manager a window has come once the manager has
+        // marked it managed (WM_STATE): it may map a frame before (openbox
+        // does), and its own windows hold none.
+        if (!overrideRedirect && windowManagerPid_ > 0 && Property32(window, "WM_STATE").empty())
+            continue;
         ScreenRect rect{attributes.x, attributes.y, attributes.width, attributes.height};
         if (window != children[index]) {
             // A client inside a window manager's frame: its place on the

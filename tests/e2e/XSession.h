@@ -24,6 +24,10 @@ struct ScreenRect {
     int Right() const { return X + Width; }
     int Bottom() const { return Y + Height; }
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+    friend std::ostream& operator<<(std::ostream& Out, const ScreenRect& R)
+    {
+        return Out << R.Width << "x" << R.Height << " at " << R.X << "," << R.Y;
+    }
 };
 
 struct Rgb {
@@ -133,6 +137,14 @@ public:
     // Destroys a window from this connection, as another program on the
     // display may (xdotool's windowclose does the same).
     void DestroyWindow(XWindowId Window);
+    // What another program on the display may do to a window too: unmap
+    // it; put it inside a window of this connection's own, unmapped, where
+    // nothing of it shows; send it an event that says the server destroyed
+    // it; set one of its properties to 32-bit items (CARDINAL).
+    void UnmapWindow(XWindowId Window);
+    void TakeIntoAHiddenWindow(XWindowId Window);
+    void SendDestroyNotify(XWindowId Window);
+    void SetProperty32(XWindowId Window, const std::string& Name, const std::vector<unsigned long>& Items);
 
     // Starts a window manager on the server, openbox unless Command names
     // another, and waits until it manages the screen; it stops with the
@@ -145,6 +157,13 @@ public:
 
     void MovePointer(int X, int Y);
     void Click(int X, int Y);
+    // Drags a window that a window manager has framed by the middle of its
+    // title bar, with the first button, as a hand does; false when the
+    // frame has not come by Dx, Dy within the time.
+    bool DragByTitleBar(XWindowId Window, int Dx, int Dy);
+    // Covers the rectangle with a window of this connection's own for a
+    // moment: what was beneath is exposed again.
+    void CoverAndUncover(const ScreenRect& Rect);
     void PressKey(const std::string& KeySymName);
     // Holds Modifier down while pressing Key, both named as key symbols.
     void PressChord(const std::string& Modifier, const std::string& Key);
