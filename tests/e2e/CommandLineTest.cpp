@@ -6,6 +6,8 @@
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
+#include "support/TestPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,64 +152,11 @@ TEST(TessivoCommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
     EXPECT_NE(log.find(" hide reason=time-out\n"), std::string::npos) << log;
 }
 
-// Tessivo's standard error stream as a pipe of the test's own, which the
-// test reads when it chooses, or closes.
-class ErrorPipe {
-public:
-    ErrorPipe()
-    {
-        if (pipe2(ends_, O_CLOEXEC) != 0)
-            throw std::runtime_error("cannot make a pipe");
-        fcntl(ends_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~ErrorPipe()
-    {
-        CloseReadingEnd();
-        close(ends_[1]);
-    }
-    ErrorPipe(const ErrorPipe&) = delete;
-    ErrorPipe& operator=(const ErrorPipe&) = delete;
-
-    // What StartOptions::BeforeExec runs to make the pipe Tessivo's standard error.
-    std::function<void()> AsStandardError() const
-    {
-        return [writing = ends_[1]] { dup2(writing, STDERR_FILENO); };
-    }
-    // The pipe then holds no more than Bytes, so that a few hints fill it.
-    void Shrink(int Bytes) const { fcntl(ends_[1], F_SETPIPE_SZ, Bytes); }
-    // As a reader that goes away does ("| head -1").
-    void CloseReadingEnd()
-    {
-        if (ends_[0] >= 0)
-            close(ends_[0]);
-        ends_[0] = -1;
-    }
-    // What the pipe holds now.
-    std::string Drain() const
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(ends_[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, std::size_t(count));
-        return text;
-    }
-    // What the pipe holds from now until Told is in it, or the time is up.
-    std::string ReadUntil(const std::string& Told, std::chrono::milliseconds Within) const
-    {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + Within;
-        while (text.find(Told) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd reading{ends_[0], POLLIN, 0};
-            poll(&reading, 1, 20);
-            text += Drain();
-        }
-        return text;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
+// What StartOptions::BeforeExec runs to make the pipe Tessivo's standard error stream.
+std::function<void()> StandardErrorInto(const TestPipe& Pipe)
+{
+    return [writing = Pipe.WritingEnd()] { dup2(writing, STDERR_FILENO); };
+}
 
 // A pointer hint of one of the two left buttons, moved to the other at
 // once, until the hint stands below the pointer there: four lines of trace.
@@ -226,15 +174,15 @@ bool MoveHintTo(XSession& Session, Point Button)
     return false;
 }
 
-TEST(TessivoCommandLine, TraceHintsThatNoStreamTakesIsLostAndTheProgramRunsOn)
+TEST(TessivoCommandLine, TraceHintsIntoAStreamThatTakesNothingIsLostAndTheProgramRunsOn)
 {
     struct Row {
         const char* What;
         std::function<void()> StandardError;
     };
-    ErrorPipe gone;
+    TestPipe gone;
     const std::vector<Row> rows{
-        {"a pipe whose reader went away", gone.AsStandardError()},
+        {"a pipe whose reader went away", StandardErrorInto(gone)},
         {"a full disk",
             [] {
                 const int full = open("/dev/full", O_WRONLY);
@@ -248,6 +196,7 @@ TEST(TessivoCommandLine, TraceHintsThatNoStreamTakesIsLostAndTheProgramRunsOn)
         options.BeforeExec = row.StandardError;
         XSession session;
         session.StartTessivo(options);
+        // The pipe's reader goes once the program runs, as "| head -1" does.
         gone.CloseReadingEnd();
         for (int round = 0; round < 3; ++round) {
             ASSERT_TRUE(session.HintAt(LeftColour)) << "round " << round;
@@ -262,11 +211,11 @@ TEST(TessivoCommandLine, TraceHintsThatNoStreamTakesIsLostAndTheProgramRunsOn)
 
 TEST(TessivoCommandLine, TraceHintsIntoAPipeNobodyReadsNeverHoldsTheProgramUpAndTellsTheLinesLostOnceRead)
 {
-    ErrorPipe unread;
+    TestPipe unread;
     unread.Shrink(8192);
     StartOptions options;
     options.Arguments = {"--trace-hints"};
-    options.BeforeExec = unread.AsStandardError();
+    options.BeforeExec = StandardErrorInto(unread);
     XSession session;
     session.StartTessivo(options);
     ASSERT_TRUE(session.HintAt(LeftColour));
@@ -284,7 +233,7 @@ TEST(TessivoCommandLine, TraceHintsIntoAPipeNobodyReadsNeverHoldsTheProgramUpAnd
     const std::string rest = " rest ButtonChangeApplicationHintColor by pointer, pause 500 ms\n";
     const std::string told = unread.ReadUntil(rest, 10s);
     const std::string lost = told.substr(0, told.find('\n'));
-    EXPECT_TRUE(lost.starts_with("(") && lost.ends_with(" lines lost here: the stream could not take them at once)"))
+    ASSERT_TRUE(lost.starts_with("(") && lost.ends_with(" lines lost here: the stream could not take them at once)"))
         << told;
     EXPECT_GT(std::stoi(lost.substr(1)), 0) << told;
     const std::size_t second = told.find('\n') + 1;

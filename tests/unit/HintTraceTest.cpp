@@ -293,7 +293,9 @@ TEST_F(HintTrace, AHintWhoseSuccessorDoesNotShowGoesWithTheReasonOfItsSource)
     const auto toldHide = [](const TraceCapture& Trace) {
         const std::vector<std::string> hides = Trace.StepLines("hide");
         EXPECT_TRUE(Trace.StepLines("show").empty());
-        return hides.size() == 1 ? hides.front().substr(hides.front().find(' ') + 1) : "hidden " + std::to_string(hides.size()) + " times";
+        if (hides.size() != 1)
+            return "hidden " + std::to_string(hides.size()) + " times";
+        return hides.front().substr(hides.front().find(' ') + 1);
     };
     for (const Next& next : nexts) {
         SCOPED_TRACE(next.What);

@@ -2,58 +2,21 @@
 // takes what it has room for and loses the rest without holding the writer
 // up, and once read again it is told how many lines were lost; a line too
 // long for one write is cut whole characters short of it.
+#include "support/TestPipe.h"
+
 #include "classlib/StandardError.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <stdexcept>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// A pipe of the test's own: the writer writes to one end, the test reads
-// the other without waiting.
-class Pipe {
-public:
-    Pipe()
-    {
-        if (pipe2(ends_, O_CLOEXEC) != 0)
-            throw std::runtime_error("cannot make a pipe");
-        fcntl(ends_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~Pipe()
-    {
-        close(ends_[0]);
-        close(ends_[1]);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int WritingEnd() const { return ends_[1]; }
-
-    // Everything the pipe holds now.
-    std::string Drain() const
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = read(ends_[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, std::size_t(count));
-        return text;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
-
 TEST(StandardError, APipeNobodyReadsLosesWholeLinesAndIsToldHowManyOnceItIsRead)
 {
-    const Pipe pipe;
+    const TestPipe pipe;
     TLineWriter writer(pipe.WritingEnd());
     const std::string line(99, 'x');
     // Far more than a pipe holds: a writer that waited for room would never
@@ -81,7 +44,7 @@ TEST(StandardError, APipeNobodyReadsLosesWholeLinesAndIsToldHowManyOnceItIsRead)
 
 TEST(StandardError, ALineLongerThanOneWriteIsCutBeforeTheCharacterThatWouldNotFit)
 {
-    const Pipe pipe;
+    const TestPipe pipe;
     TLineWriter writer(pipe.WritingEnd());
     std::string accented;
     for (int count = 0; count < PIPE_BUF; ++count)
