@@ -29,10 +29,10 @@ std::string_view CutToOneWrite(std::string_view Line)
     return Line.substr(0, end);
 }
 
+// The line that tells how many lines were lost before it.
 std::string LostNotice(long long Lost)
 {
-    return "(" + std::to_string(Lost) + (Lost == 1 ? " line" : " lines")
-        + " lost here: the stream could not take them at once)";
+    return "(" + std::to_string(Lost) + (Lost == 1 ? " line" : " lines") + " lost here: the stream had no room)";
 }
 
 void WriteMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)

@@ -233,7 +233,7 @@ TEST(TessivoCommandLine, TraceHintsIntoAPipeNobodyReadsNeverHoldsTheProgramUpAnd
     const std::string rest = " rest ButtonChangeApplicationHintColor by pointer, pause 500 ms\n";
     const std::string told = unread.ReadUntil(rest, 10s);
     const std::string lost = told.substr(0, told.find('\n'));
-    ASSERT_TRUE(lost.starts_with("(") && lost.ends_with(" lines lost here: the stream could not take them at once)"))
+    ASSERT_TRUE(lost.starts_with("(") && lost.ends_with(" lines lost here: the stream had no room)"))
         << told;
     EXPECT_GT(std::stoi(lost.substr(1)), 0) << told;
     const std::size_t second = told.find('\n') + 1;

@@ -37,7 +37,7 @@ TEST(StandardError, APipeNobodyReadsLosesWholeLinesAndIsToldHowManyOnceItIsRead)
 
     writer.WriteLine("after");
     EXPECT_EQ(pipe.Drain(),
-        "(" + std::to_string(written - kept) + " lines lost here: the stream could not take them at once)\nafter\n");
+        "(" + std::to_string(written - kept) + " lines lost here: the stream had no room)\nafter\n");
     writer.WriteLine("next");
     EXPECT_EQ(pipe.Drain(), "next\n") << "the count starts again";
 }
