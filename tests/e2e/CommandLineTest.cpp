@@ -219,7 +219,7 @@ TEST(TessivoCommandLine, TraceHintsIntoAPipeNobodyReadsNeverHoldsTheProgramUpAnd
     XSession session;
     session.StartTessivo(options);
     ASSERT_TRUE(session.HintAt(LeftColour));
-    // Some 300 bytes of trace a move: the pipe is full long before the end.
+    // Some 300 bytes of trace a move: the pipe is full about halfway.
     for (int move = 0; move < 50; ++move)
         ASSERT_TRUE(MoveHintTo(session, move % 2 == 0 ? LeftDuration : LeftColour))
             << "move " << move << ": the hint follows the pointer";
