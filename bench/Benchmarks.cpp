@@ -313,10 +313,10 @@ BENCHMARK(ParseDuration);
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietAboutRaising);
     // The benchmark's options are taken out before the application reads the rest.
     benchmark::Initialize(&argc, argv);
     TApplication application(argc, argv);
+    qInstallMessageHandler(QuietAboutRaising);
     Application->Initialize();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

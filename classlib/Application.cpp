@@ -11,6 +11,7 @@
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 #include "classlib/LostWindow.h"
+#include "classlib/StandardError.h"
 #include "classlib/SysUtils.h"
 
 #include <QApplication>
@@ -333,6 +334,7 @@ TApplication::TApplication(int argc, char** argv)
 TApplication::TApplication(int argc, char** argv, std::string ExeName)
     : TComponent(nullptr), exeName_(std::move(ExeName)), arguments_(argv, argv + std::max(argc, 0))
 {
+    RouteMessagesToStandardError();
     if (arguments_.empty())
         arguments_.emplace_back("Tessivo");
     if (!exeName_.empty())

@@ -35,7 +35,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
     // Keeps the command line, which Initialize reads. The folder of the
-    // running executable is opened and held from here on.
+    // running executable is opened and held from here on, and Qt's messages
+    // go to the standard error stream without waiting for its reader.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 

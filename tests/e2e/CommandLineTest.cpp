@@ -1,9 +1,12 @@
 // The real Tessivo's command line: --help, --version and an unknown option
 // answered without any display, Qt's own options reaching Qt, and the trace
-// of hints that --trace-hints turns on.
+// of hints that --trace-hints turns on, into a pipe nobody reads, a pipe
+// whose reader went away and a full disk.
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
+
+#include "support/TestPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -145,6 +150,95 @@ TEST(TessivoCommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
     EXPECT_NE(log.find(" show THintWindow \"Cambia il colore dei tooltip per tutta l'applicazione\" at "), std::string::npos)
         << log;
     EXPECT_NE(log.find(" hide reason=time-out\n"), std::string::npos) << log;
+}
+
+// What StartOptions::BeforeExec runs to make the pipe Tessivo's standard error stream.
+std::function<void()> StandardErrorInto(const TestPipe& Pipe)
+{
+    return [writing = Pipe.WritingEnd()] { dup2(writing, STDERR_FILENO); };
+}
+
+// A pointer hint of one of the two left buttons, moved to the other at
+// once, until the hint stands below the pointer there: four lines of trace.
+bool MoveHintTo(XSession& Session, Point Button)
+{
+    Session.RestOn(Button);
+    const int below = Session.ScreenY(Button);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<ShownWindow> hint = Session.WaitForHint(100ms);
+        // LeftDuration stands 32 pixels below LeftColour; a hint stands 20 below the pointer.
+        if (hint && hint->Rect.Y > below && hint->Rect.Y < below + 32)
+            return true;
+    }
+    return false;
+}
+
+TEST(TessivoCommandLine, TraceHintsIntoAStreamThatTakesNothingIsLostAndTheProgramRunsOn)
+{
+    struct Row {
+        const char* What;
+        std::function<void()> StandardError;
+    };
+    TestPipe gone;
+    const std::vector<Row> rows{
+        {"a pipe whose reader went away", StandardErrorInto(gone)},
+        {"a full disk",
+            [] {
+                const int full = open("/dev/full", O_WRONLY);
+                dup2(full, STDERR_FILENO);
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        StartOptions options;
+        options.Arguments = {"--trace-hints"};
+        options.BeforeExec = row.StandardError;
+        XSession session;
+        session.StartTessivo(options);
+        // The pipe's reader goes once the program runs, as "| head -1" does.
+        gone.CloseReadingEnd();
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(session.HintAt(LeftColour)) << "round " << round;
+            ASSERT_TRUE(MoveHintTo(session, LeftDuration)) << "round " << round;
+            session.MoveAway();
+            ASSERT_TRUE(session.WaitForNoHint(5s));
+        }
+        session.CloseMainWindow();
+        EXPECT_EQ(session.WaitForTessivoExit(10s), 0);
+    }
+}
+
+TEST(TessivoCommandLine, TraceHintsIntoAPipeNobodyReadsNeverHoldsTheProgramUpAndTellsTheLinesLostOnceRead)
+{
+    TestPipe unread;
+    unread.Shrink(8192);
+    StartOptions options;
+    options.Arguments = {"--trace-hints"};
+    options.BeforeExec = StandardErrorInto(unread);
+    XSession session;
+    session.StartTessivo(options);
+    ASSERT_TRUE(session.HintAt(LeftColour));
+    // Some 300 bytes of trace a move: the pipe is full about halfway.
+    for (int move = 0; move < 50; ++move)
+        ASSERT_TRUE(MoveHintTo(session, move % 2 == 0 ? LeftDuration : LeftColour))
+            << "move " << move << ": the hint follows the pointer";
+    session.MoveAway();
+    EXPECT_TRUE(session.WaitForNoHint(5s)) << "the pointer off every control takes the hint away";
+
+    const std::string held = unread.Drain();
+    ASSERT_TRUE(held.ends_with('\n')) << held;
+    EXPECT_NE(held.find("tessivo.hints: "), std::string::npos) << held;
+    ASSERT_TRUE(session.HintAt(LeftColour));
+    const std::string rest = " rest ButtonChangeApplicationHintColor by pointer, pause 500 ms\n";
+    const std::string told = unread.ReadUntil(rest, 10s);
+    const std::string lost = told.substr(0, told.find('\n'));
+    ASSERT_TRUE(lost.starts_with("(") && lost.ends_with(" lines lost here: the stream had no room)"))
+        << told;
+    EXPECT_GT(std::stoi(lost.substr(1)), 0) << told;
+    const std::size_t second = told.find('\n') + 1;
+    EXPECT_EQ(told.find("tessivo.hints: "), second) << told;
+    EXPECT_NE(told.find(rest, second), std::string::npos) << told;
 }
 
 } // namespace

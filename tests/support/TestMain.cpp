@@ -64,9 +64,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietAboutRaising);
     const PictureFolder folder;
     TTestApplication application(argc, argv, folder);
+    qInstallMessageHandler(QuietAboutRaising);
     Application->Initialize();
     return RUN_ALL_TESTS();
 }

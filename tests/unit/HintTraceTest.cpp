@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -79,6 +80,46 @@ std::string RectText(const TRect& Rect)
 }
 
 class HintTrace : public SampleFormFixture {};
+
+// A form of one button whose hint is written on two lines with CR-LF line
+// ends, as a description written on Windows has them.
+class TTwoLineHintForm : public TForm {
+public:
+    explicit TTwoLineHintForm(TComponent* AOwner) : TForm(AOwner) {}
+    std::string_view ClassName() const override { return "TTwoLineHintForm"; }
+
+    TButton* ButtonTwoLines = nullptr;
+
+protected:
+    const TPublishedTable& Published() const override
+    {
+        static const TPublishedTable table{{PUBLISHED_FIELD(TTwoLineHintForm, ButtonTwoLines)}, {}};
+        return table;
+    }
+};
+
+void ReadDescription(TTwoLineHintForm& Form)
+{
+    Form.CreateFrom(R"(object TwoLineHintForm: TTwoLineHintForm
+  Left = 40
+  Top = 60
+  Width = 200
+  Height = 80
+  ShowHint = True
+  object ButtonTwoLines: TButton
+    Left = 8
+    Top = 8
+    Width = 140
+    Height = 25
+    Hint = 'Prima riga'#13#10'seconda riga'
+    Caption = 'Due righe'
+    TabOrder = 0
+  end
+end
+)");
+}
+
+using TwoLineHintTrace = FormFixtureOf<TTwoLineHintForm>;
 
 TEST_F(HintTrace, TheStepsOfAPointersHintThatTimesOut)
 {
@@ -232,6 +273,62 @@ TEST_F(HintTrace, EveryReasonAHintGoesIsToldByItsFixedWord)
     EXPECT_EQ(HideReasonName(THideReason::Failure), "failure") << "a hint whose timer could not be started";
 }
 
+TEST_F(HintTrace, AHintWhoseSuccessorDoesNotShowGoesWithTheReasonOfItsSource)
+{
+    struct Next {
+        const char* What;
+        TWinControl* From;
+        TWinControl* To;
+        std::function<void(std::string& HintStr, bool& CanShow)> Change;
+    };
+    const std::vector<Next> nexts{
+        {"refused by the show-hint event", Form().ButtonFirst, Form().ButtonSecond,
+            [](std::string&, bool& CanShow) { CanShow = false; }},
+        {"emptied by the show-hint event", Form().ButtonFirst, Form().ButtonSecond,
+            [](std::string& HintStr, bool&) { HintStr.clear(); }},
+        {"a control without a hint text", Form().ButtonSecond, Form().CheckBoxQuiet, nullptr},
+    };
+    // What a hint goes by, as it moves on from the control the pointer or
+    // the keyboard came to rest on.
+    const auto toldHide = [](const TraceCapture& Trace) {
+        const std::vector<std::string> hides = Trace.StepLines("hide");
+        EXPECT_TRUE(Trace.StepLines("show").empty());
+        if (hides.size() != 1)
+            return "hidden " + std::to_string(hides.size()) + " times";
+        return hides.front().substr(hides.front().find(' ') + 1);
+    };
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.What);
+        TApplicationEvents hook(nullptr);
+        hook.OnShowHint = [&](std::string& HintStr, bool& CanShow, THintInfo& HintInfo) {
+            if (HintInfo.HintControl == next.To && next.Change)
+                next.Change(HintStr, CanShow);
+        };
+
+        RestOn(*next.From);
+        ASSERT_NE(ShownHint(), nullptr);
+        {
+            TraceCapture trace;
+            PointAt(*next.To);
+            EXPECT_EQ(ShownHint(), nullptr);
+            EXPECT_EQ(toldHide(trace), "hide reason=pointer-left") << "a pointer's hint";
+        }
+        Hints().MouseLeft();
+
+        FocusOn(*next.From);
+        PressCtrlF1();
+        ASSERT_NE(ShownHint(), nullptr);
+        {
+            TraceCapture trace;
+            PressKeyInWindow(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), &WidgetOf(*next.To));
+            EXPECT_EQ(ShownHint(), nullptr);
+            EXPECT_EQ(toldHide(trace), "hide reason=key") << "a keyboard hint";
+        }
+        Hints().MouseLeft();
+    }
+}
+
 TEST_F(HintTrace, AFailedPaintIsToldWithTheMessageOfTheErrorBox)
 {
     const HintPicture picture;
@@ -267,6 +364,29 @@ TEST_F(HintTrace, NothingIsToldWhileTheCategoryIsOff)
     PressCtrlF1();
     PressKeyInWindow(Qt::Key_Escape);
     EXPECT_TRUE(trace.Lines().empty());
+}
+
+TEST_F(TwoLineHintTrace, ATextWithCrLfLineEndsIsToldUpToTheLineEndWithoutTheCarriageReturn)
+{
+    {
+        TraceCapture trace;
+        RestOn(*Form().ButtonTwoLines);
+        const std::vector<std::string> shows = trace.StepLines("show");
+        ASSERT_EQ(shows.size(), 1u);
+        EXPECT_NE(shows.front().find(" show THintWindow \"Prima riga\" at "), std::string::npos) << shows.front();
+    }
+    Hints().MouseLeft();
+
+    TApplicationEvents hook(nullptr);
+    hook.OnShowHint = [](std::string& HintStr, bool&, THintInfo&) { HintStr = "Altra riga\r\nultima riga"; };
+    TraceCapture trace;
+    RestOn(*Form().ButtonTwoLines);
+    const std::vector<std::string> events = trace.StepLines("event");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events.front().ends_with(" event changed text \"Prima riga\" -> \"Altra riga\"")) << events.front();
+    const std::vector<std::string> shows = trace.StepLines("show");
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_NE(shows.front().find(" show THintWindow \"Altra riga\" at "), std::string::npos) << shows.front();
 }
 
 } // namespace

@@ -273,6 +273,31 @@ TEST_F(KeyboardHint, CtrlF1OnAControlWithoutAHintIsAnyOtherKey)
     EXPECT_EQ(Hints().State(), TState::Spent);
 }
 
+TEST_F(KeyboardHint, CtrlWithAnotherModifierAndF1IsAnyOtherKey)
+{
+    for (const Qt::KeyboardModifiers chord :
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier}) {
+        SCOPED_TRACE(chord == (Qt::ControlModifier | Qt::ShiftModifier) ? "Ctrl+Shift+F1" : "Ctrl+Alt+F1");
+        FocusOn(*Form().ButtonFirst);
+        PressKeyInWindow(Qt::Key_F1, chord);
+        EXPECT_EQ(ShownHint(), nullptr) << "it shows no hint";
+
+        PressCtrlF1();
+        ASSERT_NE(ShownHint(), nullptr);
+        PressKeyInWindow(Qt::Key_F1, chord);
+        EXPECT_EQ(ShownHint(), nullptr) << "it dismisses a keyboard hint";
+        EXPECT_EQ(Hints().State(), TState::Spent);
+        PressKeyInWindow(Qt::Key_F1, chord);
+        EXPECT_EQ(ShownHint(), nullptr) << "and, pressed again, does not bring it back";
+
+        RestOn(*Form().ButtonSecond);
+        ASSERT_EQ(ShownText(), std::string(TSampleHintForm::SecondHint));
+        PressKeyInWindow(Qt::Key_F1, chord);
+        EXPECT_EQ(ShownHint(), nullptr) << "it dismisses a mouse hint without showing the focused control's";
+        Hints().MouseLeft();
+    }
+}
+
 TEST_F(KeyboardHint, ReturnAndSpaceStillPressTheButton)
 {
     int clicks = 0;
