@@ -309,12 +309,18 @@ private:
     // Qt's message handler while the display opens: Qt's messages, those its
     // logging rules let through included, never stand before the server's
     // reason. They are written once the display is open, and dropped with
-    // the rest of what Qt says when it is not.
+    // the rest of what Qt says when it is not; a fatal one, after which Qt
+    // ends the program, is written at once.
     static void KeepQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
     {
         if (!Application || !Application->displayOpening_)
             return;
         TDisplayOpening& opening = *Application->displayOpening_;
+        if (Type == QtFatalMsg) {
+            const QByteArray line = qFormatLogMessage(Type, Context, Text).toLocal8Bit() + '\n';
+            [[maybe_unused]] const ssize_t written = write(opening.capture_.Original(), line.data(), std::size_t(line.size()));
+            return;
+        }
         const std::lock_guard lock(opening.keptLock_);
         opening.kept_.push_back({Type, Context.file, Context.line, Context.function, Context.category, Text});
     }
@@ -491,12 +497,9 @@ bool TApplication::ReadCommandLine()
         Terminate(PrintOnStandardOutput(VersionText()));
         return false;
     case TCommandLine::TAction::Refuse:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), EscapeControlCharacters(line.Refusal).c_str(),
-            UsageLine(program).c_str());
-        Terminate(2);
-        return false;
     case TCommandLine::TAction::RefuseFile:
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), EscapeControlCharacters(line.Refusal).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), EscapeControlCharacters(line.Refusal).c_str(),
+            line.Action == TCommandLine::TAction::Refuse ? UsageLine(program).c_str() : "");
         Terminate(2);
         return false;
     case TCommandLine::TAction::Run:

@@ -51,7 +51,8 @@ std::string Unescaped(std::string_view Value)
     return bytes;
 }
 
-// The value of Key in one entry of a D-Bus address ("unix:path=/run/bus,guid=..."), or nothing.
+// The value of Key in one entry of a D-Bus address, such as
+// "unix:path=/run/bus,guid=...", or nothing.
 std::optional<std::string> ValueOf(std::string_view Entry, std::string_view Key)
 {
     std::string_view pairs = Entry.substr(Entry.find(':') + 1);
@@ -83,11 +84,11 @@ std::optional<TBusSocket> SocketOf(std::string_view Entry)
 
 enum class TBusAnswer { Answered, Silent, Unreachable };
 
-// Waits until the socket is ready for Events or the deadline passes.
-bool WaitFor(int Socket, short Events, TClock::time_point Deadline)
+// Waits until the socket has something to read, or the deadline passes.
+bool AnswersBy(int Socket, TClock::time_point Deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - TClock::now());
-    pollfd ready{Socket, Events, 0};
+    pollfd ready{Socket, POLLIN, 0};
     return poll(&ready, 1, int(std::max<std::int64_t>(0, left.count()))) > 0;
 }
 
@@ -115,7 +116,7 @@ TBusAnswer AskTheBus(const TBusSocket& Bus, TClock::time_point Deadline)
     else {
         constexpr char Question[] = "\0AUTH\r\n";
         const bool asked = send(bus, Question, sizeof Question - 1, MSG_NOSIGNAL) == ssize_t(sizeof Question - 1);
-        answer = !asked || WaitFor(bus, POLLIN, Deadline) ? TBusAnswer::Answered : TBusAnswer::Silent;
+        answer = !asked || AnswersBy(bus, Deadline) ? TBusAnswer::Answered : TBusAnswer::Silent;
     }
     close(bus);
     return answer;
@@ -129,12 +130,9 @@ bool OpenClosedStandardStreams()
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF)
             continue;
-        // The lowest free number is the stream's own: those below it are open.
-        const int opened = open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != stream) {
-            dup2(opened, stream);
-            close(opened);
-        }
+        // The lowest free number is the stream's own, those below it being
+        // open; with no /dev/null to open, the streams stay as they came.
+        [[maybe_unused]] const int opened = open("/dev/null", O_RDWR);
         outputClosed = outputClosed || stream == STDOUT_FILENO;
     }
     return outputClosed;

@@ -1144,7 +1144,10 @@ TEST(HostileLimits, TooFewFileDescriptorsGiveOneLineAndExitCodeOne)
     XSession session;
     for (const rlim_t files : {4, 6, 9, 10, 12}) {
         SCOPED_TRACE(files);
+        // Only the standard streams open, whatever the test's runner leaves
+        // open to its children: the dynamic loader needs a descriptor too.
         const auto lowerTheLimit = [files] {
+            close_range(3, ~0U, 0);
             rlimit limit{};
             getrlimit(RLIMIT_NOFILE, &limit);
             limit.rlim_cur = files;
