@@ -1,7 +1,5 @@
 #include "classlib/CommandLine.h"
 
-#include "classlib/SysUtils.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,13 +10,13 @@
 
 namespace {
 
-// Qt's standard options, as Qt 6 reads them (the core, the GUI, the X11
-// platform and the widgets): those that take a value take it as the next
-// argument, and Qt also reads each with two leading dashes.
 // Whether a value names a file that Qt reads as it starts: an icon's does
 // when it is an absolute path, and otherwise names an icon of the theme.
 enum class TNamesFile { No, Yes, WhenAbsolute };
 
+// Qt's standard options, as Qt 6 reads them (the core, the GUI, the X11
+// platform and the widgets): those that take a value take it as the next
+// argument, and Qt also reads each with two leading dashes.
 struct TQtOption {
     std::string_view Name;
     bool TakesValue;
