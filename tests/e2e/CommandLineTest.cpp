@@ -1,6 +1,7 @@
 // The real Tessivo's command line: --help, --version and an unknown option
-// answered without any display, Qt's own options reaching Qt, and the trace
-// of hints that --trace-hints turns on.
+// answered without any display (an output that cannot be written, text
+// with control characters and files Qt must not read included), Qt's own
+// options reaching Qt, and the trace of hints that --trace-hints turns on.
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"

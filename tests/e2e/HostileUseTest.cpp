@@ -1,8 +1,10 @@
 // The real Tessivo used in ways meant to break it: error boxes that would
 // bring themselves back, a picture that is a FIFO, that stalls or fails on a
 // FUSE mount or has no memory to be decoded in, a folder whose name is no
-// UTF-8 or that is renamed under it, no /proc, no display at all, and a user
-// folder that must stay empty.
+// UTF-8, that is renamed under it or whose name holds an escape sequence, no
+// /proc, no display at all, a user folder that must stay empty, closed
+// standard streams, desktop services that never answer, and too few
+// processes or descriptors to start.
 #include "AccessibilityBus.h"
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
