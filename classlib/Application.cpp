@@ -12,6 +12,7 @@
 #include "classlib/HintWindow.h"
 #include "classlib/LostWindow.h"
 #include "classlib/StandardError.h"
+#include "classlib/Surroundings.h"
 #include "classlib/SysUtils.h"
 
 #include <QApplication>
@@ -21,16 +22,20 @@
 #include <QLoggingCategory>
 #include <QLocale>
 #include <QPixmap>
+#include <QThread>
 #include <QTranslator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -84,6 +89,13 @@ std::string RunningExecutable(const char* Started)
         return {};
     return started.find('/') == std::string::npos ? FoundOnPath(started) : RealPath(started);
 }
+
+// What the program needs to spare as it starts: descriptors for Qt's
+// connections, its plugins and the hints' timers; and, beside the threads
+// of Qt's pool (one for each processor), threads for the display's events,
+// for the D-Bus connection, and for the watchdog while the display opens.
+constexpr int DescriptorsToStart = 16;
+constexpr int ThreadsBesideQtsPool = 3;
 
 // How long Qt may take to open the display before Tessivo gives up: a
 // server that accepts and never answers, or an authority file that never
@@ -143,27 +155,46 @@ private:
     int reading_ = -1;
 };
 
-// The server's reason for a refusal: the first line written while the
-// display was opened, which is the X library's; what Qt says after it, as
-// it falls back to its minimal platform, stays out. Control characters
-// of the server's own text become blanks.
+// The server's reason for a refusal: the first line the X library wrote
+// while the display was opened (Qt's own messages are kept apart).
 std::string RefusalIn(const std::string& Written)
 {
     const std::size_t start = Written.find_first_not_of("\r\n");
     if (start == std::string::npos)
         return {};
     std::string line = Written.substr(start, Written.find_first_of("\r\n", start) - start);
-    std::replace_if(line.begin(), line.end(), [](char C) { return (unsigned char)C < 0x20 || C == 0x7F; }, ' ');
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
 }
 
+// Qt's X11 platform reads the display's events on a thread of its own,
+// which it starts once the server has answered: while it runs, what still
+// holds the start (a platform theme waiting on a desktop service, say) is
+// not the display. Without /proc, the display is taken not to have answered.
+bool QtReadsTheDisplay()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool found = false;
+    while (const dirent* task = found ? nullptr : readdir(tasks)) {
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
+        const int comm = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char name[32] = {};
+        found = comm >= 0 && read(comm, name, sizeof name - 1) > 0 && std::string_view(name) == "QXcbEventQueue\n";
+        if (comm >= 0)
+            close(comm);
+    }
+    closedir(tasks);
+    return found;
+}
+
 const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
 
 // Ends the process with one line on the standard error stream unless it
-// is told in time that the display answered: the thread that opens the
-// display cannot be woken from its wait.
+// is told in time that the display answered, or finds that it has: the
+// thread that opens the display cannot be woken from its wait.
 class TDisplayWatchdog {
 public:
     TDisplayWatchdog(std::string Line, int Stream)
@@ -189,7 +220,7 @@ private:
     void WaitForAnswer(const std::string& Line, int Stream)
     {
         std::unique_lock lock(lock_);
-        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }))
+        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay())
             return;
         [[maybe_unused]] const ssize_t written = write(Stream, Line.data(), Line.size());
         std::_Exit(1);
@@ -207,21 +238,27 @@ private:
 // program when it cannot, or wait for ever on a server that does not
 // answer. While it opens it, Qt falls back to its minimal platform instead
 // of aborting, its own complaints about the display are quiet, the standard
-// error stream is captured for the server's reason, and a watchdog ends the
-// program with one line when the display has not answered in time.
+// error stream is captured for the server's reason with Qt's own messages
+// kept apart, and a watchdog ends the program with one line when the
+// display has not answered in time.
 class TApplication::TDisplayOpening {
 public:
     TDisplayOpening(std::string Name, const std::string& Title)
         : name_(std::move(Name)),
-          watchdog_(Title + ": "
-                  + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
-                      + std::to_string(DisplayAnswerLimit.count()) + " seconds")
+          watchdog_(EscapeControlCharacters(Title + ": "
+                        + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
+                            + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
                   + "\n",
               capture_.Original())
     {
         QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
+        previousHandler_ = qInstallMessageHandler(&KeepQtMessage);
     }
-    ~TDisplayOpening() { QLoggingCategory::setFilterRules(QString()); }
+    ~TDisplayOpening()
+    {
+        GiveQtItsMessagesBack();
+        QLoggingCategory::setFilterRules(QString());
+    }
     TDisplayOpening(const TDisplayOpening&) = delete;
     TDisplayOpening& operator=(const TDisplayOpening&) = delete;
 
@@ -240,7 +277,12 @@ public:
         const std::string written = capture_.Read();
         capture_.Stop();
         std::fputs(written.c_str(), stderr);
+        GiveQtItsMessagesBack();
         QLoggingCategory::setFilterRules(QString());
+        for (const TQtMessage& message : kept_)
+            qt_message_output(message.Type,
+                QMessageLogContext(message.File, message.Line, message.Function, message.Category), message.Text);
+        kept_.clear();
     }
 
     // Fails with the reason when Qt could not open the display.
@@ -254,11 +296,52 @@ public:
     }
 
 private:
+    // A message of Qt's, with the strings of its context, which Qt holds for
+    // its whole life.
+    struct TQtMessage {
+        QtMsgType Type;
+        const char* File;
+        int Line;
+        const char* Function;
+        const char* Category;
+        QString Text;
+    };
+
+    // Qt's message handler while the display opens: Qt's messages, those its
+    // logging rules let through included, never stand before the server's
+    // reason. They are written once the display is open, and dropped with
+    // the rest of what Qt says when it is not; a fatal one, after which Qt
+    // ends the program, is written at once.
+    static void KeepQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+    {
+        if (!Application || !Application->displayOpening_)
+            return;
+        TDisplayOpening& opening = *Application->displayOpening_;
+        if (Type == QtFatalMsg) {
+            const QByteArray line = qFormatLogMessage(Type, Context, Text).toLocal8Bit() + '\n';
+            [[maybe_unused]] const ssize_t written = write(opening.capture_.Original(), line.data(), std::size_t(line.size()));
+            return;
+        }
+        const std::lock_guard lock(opening.keptLock_);
+        opening.kept_.push_back({Type, Context.file, Context.line, Context.function, Context.category, Text});
+    }
+
+    void GiveQtItsMessagesBack()
+    {
+        if (handlerInstalled_)
+            qInstallMessageHandler(previousHandler_);
+        handlerInstalled_ = false;
+    }
+
     std::string name_;
     TStandardErrorCapture capture_;
     TDisplayWatchdog watchdog_;
     bool opened_ = false;
     std::string refusal_;
+    QtMessageHandler previousHandler_ = nullptr;
+    bool handlerInstalled_ = true;
+    std::mutex keptLock_;
+    std::vector<TQtMessage> kept_;
 };
 
 namespace {
@@ -332,7 +415,10 @@ TApplication::TApplication(int argc, char** argv)
 }
 
 TApplication::TApplication(int argc, char** argv, std::string ExeName)
-    : TComponent(nullptr), exeName_(std::move(ExeName)), arguments_(argv, argv + std::max(argc, 0))
+    : TComponent(nullptr),
+      outputClosedAtStart_(OpenClosedStandardStreams()),
+      exeName_(std::move(ExeName)),
+      arguments_(argv, argv + std::max(argc, 0))
 {
     RouteMessagesToStandardError();
     if (arguments_.empty())
@@ -370,6 +456,9 @@ void TApplication::ChooseWindowSystem()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         throw Exception(NeedsX11 + "DISPLAY is not set");
+    ForgoTheSessionManager();
+    if (const std::string givenUp = GiveUpASilentSessionBus(); !givenUp.empty())
+        TellOnStandardError(givenUp);
     displayOpening_ = std::make_unique<TDisplayOpening>(display, Title());
     qAddPreRoutine([] {
         if (Application && Application->displayOpening_)
@@ -381,6 +470,8 @@ void TApplication::Initialize()
 {
     if (!ReadCommandLine())
         return;
+    RequireFreeDescriptors(DescriptorsToStart);
+    RequireThreads(QThread::idealThreadCount() + ThreadsBesideQtsPool);
     ChooseWindowSystem();
     auto windowSystem = std::make_unique<TWindowSystem>(*this, qtArgc_, qtArgv_.data());
     if (const std::unique_ptr<TDisplayOpening> opening = std::move(displayOpening_))
@@ -399,18 +490,18 @@ void TApplication::Initialize()
 bool TApplication::ReadCommandLine()
 {
     const TCommandLine line = ParseCommandLine(arguments_);
-    const std::string program = ExtractFileName(arguments_.front());
+    const std::string program = EscapeControlCharacters(ExtractFileName(arguments_.front()));
     switch (line.Action) {
     case TCommandLine::TAction::ShowHelp:
-        std::fputs(HelpText(program).c_str(), stdout);
-        Terminate(0);
+        Terminate(PrintOnStandardOutput(HelpText(program)));
         return false;
     case TCommandLine::TAction::ShowVersion:
-        std::fputs(VersionText().c_str(), stdout);
-        Terminate(0);
+        Terminate(PrintOnStandardOutput(VersionText()));
         return false;
     case TCommandLine::TAction::Refuse:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.Refusal.c_str(), UsageLine(program).c_str());
+    case TCommandLine::TAction::RefuseFile:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), EscapeControlCharacters(line.Refusal).c_str(),
+            line.Action == TCommandLine::TAction::Refuse ? UsageLine(program).c_str() : "");
         Terminate(2);
         return false;
     case TCommandLine::TAction::Run:
@@ -428,6 +519,23 @@ bool TApplication::ReadCommandLine()
     qtArgv_.push_back(nullptr);
     qtArgc_ = int(qtArguments_.size());
     return true;
+}
+
+int TApplication::PrintOnStandardOutput(const std::string& Text) const
+{
+    // What goes to an output that was closed goes nowhere: that is a
+    // failed write, as a full disk is.
+    const bool written = !outputClosedAtStart_ && std::fputs(Text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (written)
+        return 0;
+    const int error = outputClosedAtStart_ ? EBADF : errno;
+    TellOnStandardError(std::string("Cannot write to the standard output: ") + std::strerror(error));
+    return 1;
+}
+
+void TApplication::TellOnStandardError(const std::string& Message) const
+{
+    std::fprintf(stderr, "%s\n", EscapeControlCharacters(Title() + ": " + MessageWithFullStop(Message)).c_str());
 }
 
 void TApplication::Terminate(int ExitCode)
@@ -524,7 +632,7 @@ void TApplication::ShowException(const std::exception& E)
     // Before the window system is there, the report is one line on the
     // standard error stream.
     if (!windowSystem_) {
-        std::fprintf(stderr, "%s: %s\n", Title().c_str(), MessageWithFullStop(E.what()).c_str());
+        TellOnStandardError(E.what());
         return;
     }
     ShowErrorBox(Title(), MessageWithFullStop(E.what()));

@@ -34,9 +34,10 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 
 class TApplication : public TComponent, private TApplicationServices, private THintHost {
 public:
-    // Keeps the command line, which Initialize reads. The folder of the
-    // running executable is opened and held from here on, and Qt's messages
-    // go to the standard error stream without waiting for its reader.
+    // Keeps the command line, which Initialize reads. A standard stream the
+    // program was started without is opened on /dev/null first; the folder
+    // of the running executable is opened and held from here on, and Qt's
+    // messages go to the standard error stream without waiting for its reader.
     TApplication(int argc, char** argv);
     ~TApplication() override;
 
@@ -47,7 +48,9 @@ public:
     // there is no X11 display to open. A command line that asks for the help
     // or the version, or that cannot be read, is answered on the standard
     // streams before any display is needed, and the application is then
-    // Terminated with its ExitCode: 0, or 2 for a command line refused.
+    // Terminated with its ExitCode: 0, 1 when the answer could not be
+    // written, or 2 for a command line refused. Fails, saying what is
+    // missing, when too few descriptors or threads are left to start.
     void Initialize();
     bool Terminated() const { return terminated_; }
     int ExitCode() const { return exitCode_; }
@@ -107,6 +110,8 @@ protected:
     // it fails when DISPLAY names no display, and watches Qt open the one it
     // names: Initialize fails with the reason when Qt cannot open it, and
     // the program ends with one line when it does not answer within seconds.
+    // On X11 it never asks for a session manager, and goes on without a
+    // session bus that does not answer, saying so in one line.
     virtual void ChooseWindowSystem();
 
 private:
@@ -121,6 +126,13 @@ private:
     // Answers what the command line asks before the window system opens;
     // false when the application ends there.
     bool ReadCommandLine();
+    // Prints Text on the standard output and returns the exit code: 0, or
+    // 1 with a line on the standard error stream when it could not be
+    // written (the output closed, a full disk).
+    int PrintOnStandardOutput(const std::string& Text) const;
+    // One line on the standard error stream, after the title, with a full
+    // stop, control characters escaped.
+    void TellOnStandardError(const std::string& Message) const;
     void Terminate(int ExitCode);
 
     // What the library below asks of the application and the application
@@ -131,6 +143,9 @@ private:
     void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) override;
     TComponent& HintWindowOwner() override { return *this; }
 
+    // Set first, as the closed standard streams are opened on /dev/null
+    // before anything else is opened.
+    bool outputClosedAtStart_ = false;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::string exeName_;
     std::vector<std::string> arguments_;

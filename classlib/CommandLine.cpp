@@ -1,10 +1,18 @@
 #include "classlib/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace {
+
+// Whether a value names a file that Qt reads as it starts: an icon's does
+// when it is an absolute path, and otherwise names an icon of the theme.
+enum class TNamesFile { No, Yes, WhenAbsolute };
 
 // Qt's standard options, as Qt 6 reads them (the core, the GUI, the X11
 // platform and the widgets): those that take a value take it as the next
@@ -14,6 +22,7 @@ struct TQtOption {
     bool TakesValue;
     // Also written as -name=value.
     bool TakesJoinedValue;
+    TNamesFile NamesFile = TNamesFile::No;
 };
 
 constexpr std::array<TQtOption, 24> QtOptions{{
@@ -25,8 +34,8 @@ constexpr std::array<TQtOption, 24> QtOptions{{
     {"geometry", true, false},
     {"qwindowtitle", true, false},
     {"title", true, false},
-    {"qwindowicon", true, false},
-    {"icon", true, false},
+    {"qwindowicon", true, false, TNamesFile::WhenAbsolute},
+    {"icon", true, false, TNamesFile::WhenAbsolute},
     {"reverse", false, false},
     {"session", true, false},
     {"testability", false, false},
@@ -37,7 +46,7 @@ constexpr std::array<TQtOption, 24> QtOptions{{
     {"nograb", false, false},
     {"dograb", false, false},
     {"style", true, true},
-    {"stylesheet", true, true},
+    {"stylesheet", true, true, TNamesFile::Yes},
     {"widgetcount", false, false},
     {"qdevel", false, false},
     {"qdebug", false, false},
@@ -65,12 +74,32 @@ TQtOptionFound FindQtOption(std::string_view Argument)
     return {&*found, joined};
 }
 
-TCommandLine Refused(std::string Why)
+// The largest file an option may name: a style sheet or an icon is a few
+// kilobytes, and Qt reads the whole file into memory before it looks at it.
+constexpr off_t LargestNamedFile = 1024 * 1024;
+
+TCommandLine Refused(std::string Why, TCommandLine::TAction Action = TCommandLine::TAction::Refuse)
 {
     TCommandLine refused;
-    refused.Action = TCommandLine::TAction::Refuse;
+    refused.Action = Action;
     refused.Refusal = std::move(Why);
     return refused;
+}
+
+// Why Qt must not read the file an option names, or nothing when it may: Qt
+// would wait for ever on a FIFO, and read /dev/zero or a huge file until
+// the memory runs out.
+std::string FileRefusal(const std::string& Option, const std::string& Path)
+{
+    const std::string named = "option '" + Option + "' names '" + Path + "', ";
+    struct stat status {};
+    if (stat(Path.c_str(), &status) != 0)
+        return named + "which cannot be read: " + std::strerror(errno);
+    if (!S_ISREG(status.st_mode))
+        return named + "which is not a regular file";
+    if (status.st_size > LargestNamedFile)
+        return named + "which is larger than " + std::to_string(LargestNamedFile / 1024) + " KiB";
+    return {};
 }
 
 } // namespace
@@ -101,8 +130,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
         const bool valueFollows = qt.Option->TakesValue && !qt.ValueJoined;
         if (valueFollows && index + 1 == Arguments.size())
             return Refused("option '" + argument + "' needs a value");
+        const std::string value = valueFollows ? Arguments[index + 1]
+            : qt.ValueJoined                   ? argument.substr(argument.find('=') + 1)
+                                               : std::string();
+        if (qt.Option->NamesFile == TNamesFile::Yes
+            || (qt.Option->NamesFile == TNamesFile::WhenAbsolute && value.starts_with('/'))) {
+            if (std::string why = FileRefusal(argument.substr(0, argument.find('=')), value); !why.empty())
+                return Refused(std::move(why), TCommandLine::TAction::RefuseFile);
+        }
         if (qt.Option->Name == "display")
-            line.Display = Arguments[index + 1];
+            line.Display = value;
         if (qt.Option->Name != ChosenByTessivo) {
             line.QtArguments.push_back(argument);
             if (valueFollows)

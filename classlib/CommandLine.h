@@ -7,7 +7,10 @@
 #include <vector>
 
 struct TCommandLine {
-    enum class TAction { Run, ShowHelp, ShowVersion, Refuse };
+    // Refuse: an argument Tessivo cannot read, told with the usage.
+    // RefuseFile: a file an option names that Qt must not read (no regular
+    // file, or too large), told alone.
+    enum class TAction { Run, ShowHelp, ShowVersion, Refuse, RefuseFile };
     TAction Action = TAction::Run;
     // --trace-hints: the trace of hints on from the start.
     bool TraceHints = false;
@@ -21,7 +24,8 @@ struct TCommandLine {
 
 // Reads the arguments, the program's name first. The first option that
 // asks for the help or the version, or that cannot be read, settles the
-// action; the options after it are not read.
+// action; the options after it are not read. A file that an option names
+// for Qt to read is looked at, never opened.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // What --help prints: the usage, Tessivo's own options, and a word on Qt's.

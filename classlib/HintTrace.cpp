@@ -2,6 +2,7 @@
 
 #include "classlib/Controls.h"
 #include "classlib/HintClock.h"
+#include "classlib/SysUtils.h"
 
 #include <QLoggingCategory>
 
@@ -35,10 +36,11 @@ void Print(const THintClock& Clock, const std::string& Step)
     qCDebug(HintsCategory, "%lld %s", Clock.Now(), Step.c_str());
 }
 
-// A text as one line of the trace: up to its first line break, quoted.
+// A text as one line of the trace: up to its first line break, quoted, with
+// what control characters are left in it escaped.
 std::string Quoted(const std::string& Text)
 {
-    return '"' + Text.substr(0, Text.find_first_of("\r\n")) + '"';
+    return '"' + EscapeControlCharacters(Text.substr(0, Text.find_first_of("\r\n"))) + '"';
 }
 
 std::string PointText(TPoint Point)
@@ -53,7 +55,7 @@ std::string ClassText(const THintWindowClass* Class)
 
 std::string ControlName(const TControl& Control)
 {
-    return Control.Name().empty() ? std::string(Control.ClassName()) : Control.Name();
+    return Control.Name().empty() ? std::string(Control.ClassName()) : EscapeControlCharacters(Control.Name());
 }
 
 void AddChange(std::string& Changes, std::string_view Field, const std::string& From, const std::string& To)
@@ -129,5 +131,6 @@ void TracePaintFailure(const THintClock& Clock, const std::string& Message)
 {
     if (!HintTraceOn())
         return;
-    Print(Clock, "paint failed: " + Message);
+    // The message names the picture's folder, whose name may hold any byte.
+    Print(Clock, "paint failed: " + EscapeControlCharacters(Message));
 }

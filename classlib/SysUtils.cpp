@@ -1,5 +1,7 @@
 #include "classlib/SysUtils.h"
 
+#include <algorithm>
+
 std::string ExtractFilePath(const std::string& FileName)
 {
     const auto separator = FileName.find_last_of('/');
@@ -23,4 +25,82 @@ std::string MessageWithFullStop(const std::string& Message)
     if (!Message.empty() && Message.back() == '.')
         return Message;
     return Message + '.';
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that starts Text, or 0 when Text does not
+// start with a valid one (a stray continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF, a sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view Text)
+{
+    const auto byte = [&](std::size_t Index) { return (unsigned char)Text[Index]; };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (Text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t index = 2; index < length; ++index)
+        if (byte(index) < 0x80 || byte(index) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsControl(std::string_view Sequence)
+{
+    const auto lead = (unsigned char)Sequence[0];
+    return lead < 0x20 || lead == 0x7F || (lead == 0xC2 && (unsigned char)Sequence[1] < 0xA0);
+}
+
+void AppendEscaped(std::string& Out, unsigned char Byte)
+{
+    constexpr char Digits[] = "0123456789abcdef";
+    switch (Byte) {
+    case '\n':
+        Out += "\\n";
+        return;
+    case '\r':
+        Out += "\\r";
+        return;
+    case '\t':
+        Out += "\\t";
+        return;
+    default:
+        Out += "\\x";
+        Out += Digits[Byte >> 4];
+        Out += Digits[Byte & 0xF];
+    }
+}
+
+} // namespace
+
+std::string EscapeControlCharacters(std::string_view Text)
+{
+    std::string escaped;
+    escaped.reserve(Text.size());
+    while (!Text.empty()) {
+        const std::size_t length = Utf8SequenceLength(Text);
+        const std::string_view sequence = Text.substr(0, std::max<std::size_t>(length, 1));
+        if (length == 0 || IsControl(sequence))
+            for (const char byte : sequence)
+                AppendEscaped(escaped, (unsigned char)byte);
+        else
+            escaped += sequence;
+        Text.remove_prefix(sequence.size());
+    }
+    return escaped;
 }

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The one base of every error the class library raises. Its message is what
 // the application's default exception handling shows.
@@ -54,3 +55,9 @@ std::string ExtractFileNameWithoutExtension(const std::string& FileName);
 // The message the default exception handling shows: a full stop is added
 // when the message does not already end with one.
 std::string MessageWithFullStop(const std::string& Message);
+
+// Outside text (a file name, an argument, a server's words) made fit for one
+// line of a terminal: control characters (C0, DEL and C1) and bytes that are
+// no UTF-8 are written as escapes ("\n", "\t", "\x1b", "\xc2\x9b"), so that
+// the text can neither break the line nor send the terminal a command.
+std::string EscapeControlCharacters(std::string_view Text);

@@ -1,7 +1,8 @@
 // The real Tessivo's command line: --help, --version and an unknown option
-// answered without any display, Qt's own options reaching Qt, and the trace
-// of hints that --trace-hints turns on, into a pipe nobody reads, a pipe
-// whose reader went away and a full disk.
+// answered without any display (an output that cannot be written, text
+// with control characters and files Qt must not read included), Qt's own
+// options reaching Qt, and the trace of hints that --trace-hints turns on,
+// into a pipe nobody reads, a pipe whose reader went away and a full disk.
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +47,12 @@ std::string FileText(const std::filesystem::path& Path)
     return text.str();
 }
 
+// Where Tessivo's standard output goes: a file the test reads, nowhere
+// (closed), or a device that is always full.
+enum class Output { File, Closed, Full };
+
 // Runs Tessivo with the arguments and no display of any kind.
-Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments)
+Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments, Output To = Output::File)
 {
     char pattern[] = "/tmp/tessivo-cli-XXXXXX";
     if (!mkdtemp(pattern))
@@ -61,6 +67,10 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments)
         const int err = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (To == Output::Closed)
+            close(STDOUT_FILENO);
+        if (To == Output::Full)
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         std::vector<char*> argv{const_cast<char*>("tessivo")};
         for (const std::string& argument : Arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -95,6 +105,19 @@ TEST(TessivoCommandLine, HelpAndVersionAnswerWithoutADisplay)
     }
 }
 
+// A failed write is a failure, whether the output was closed or is full.
+TEST(TessivoCommandLine, HelpAndVersionIntoAClosedOrFullOutputExitWithOne)
+{
+    for (const char* option : {"--help", "--version"})
+        for (const Output to : {Output::Closed, Output::Full}) {
+            SCOPED_TRACE(std::string(option) + (to == Output::Closed ? " closed" : " full"));
+            const Outcome answer = RunWithoutDisplay({option}, to);
+            EXPECT_EQ(answer.ExitCode, 1);
+            EXPECT_TRUE(answer.Err.starts_with("Tessivo: Cannot write to the standard output: ")) << answer.Err;
+            EXPECT_EQ(std::count(answer.Err.begin(), answer.Err.end(), '\n'), 1) << answer.Err;
+        }
+}
+
 TEST(TessivoCommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
 {
     const Outcome refused = RunWithoutDisplay({"--trace-hints", "--bogus"});
@@ -104,6 +127,44 @@ TEST(TessivoCommandLine, AnUnknownOptionIsNamedWithTheUsageAndExitsWithTwo)
     EXPECT_EQ(firstLine, "tessivo: unknown option '--bogus'");
     EXPECT_TRUE(refused.Err.substr(firstLine.size() + 1).starts_with("Usage: tessivo ")) << refused.Err;
     EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 2) << "two lines";
+}
+
+// Text from outside (an option, a display's name) never makes two lines of
+// one nor puts an escape on the terminal.
+TEST(TessivoCommandLine, ControlCharactersInWhatItNamesAreEscaped)
+{
+    const Outcome refused = RunWithoutDisplay({"--bo\ngus\x1b[2J"});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_EQ(refused.Err.substr(0, refused.Err.find('\n')), "tessivo: unknown option '--bo\\ngus\\x1b[2J'");
+    EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 2) << "the line and the usage";
+
+    const Outcome display = RunWithoutDisplay({"-display", "nessuno\nTessivo: falso\x1b]0;titolo\x07"});
+    EXPECT_EQ(display.ExitCode, 1);
+    EXPECT_NE(display.Err.find("\"nessuno\\nTessivo: falso\\x1b]0;titolo\\x07\""), std::string::npos) << display.Err;
+    EXPECT_EQ(std::count(display.Err.begin(), display.Err.end(), '\n'), 1) << display.Err;
+    for (const Outcome& outcome : {refused, display})
+        EXPECT_EQ(outcome.Err.find_first_of("\x1b\x07"), std::string::npos) << outcome.Err;
+}
+
+// Qt would wait for ever on a FIFO and read /dev/zero until the memory runs
+// out: such a file is refused before Qt sees it, and before any display.
+TEST(TessivoCommandLine, AFileQtWouldReadThatIsNoRegularFileIsRefusedInOneLineWithTwo)
+{
+    char pattern[] = "/tmp/tessivo-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string fifo = std::string(pattern) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> rows{
+        {"-stylesheet", "/dev/zero"}, {"-stylesheet=" + fifo}, {"-qwindowicon", fifo}};
+    for (const auto& arguments : rows) {
+        SCOPED_TRACE(arguments.front());
+        const Outcome refused = RunWithoutDisplay(arguments);
+        EXPECT_EQ(refused.ExitCode, 2);
+        EXPECT_TRUE(refused.Err.starts_with("tessivo: option '-")) << refused.Err;
+        EXPECT_TRUE(refused.Err.ends_with("', which is not a regular file\n")) << refused.Err;
+        EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 1) << refused.Err;
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)

@@ -1,10 +1,12 @@
 // The real Tessivo used in ways meant to break it: error boxes that would
 // bring themselves back, a picture that is a FIFO, that stalls or fails on a
 // FUSE mount or has no memory to be decoded in, a folder whose name is no
-// UTF-8 or that is renamed under it, no /proc, no display at all, a user
-// folder that must stay empty, and other programs on the display that
-// destroy, unmap or take away its windows, send it false events or write a
-// frame around its prompt.
+// UTF-8, that is renamed under it or whose name holds an escape sequence, no
+// /proc, no display at all, a user folder that must stay empty, closed
+// standard streams, desktop services that never answer, too few processes
+// or descriptors to start, and other programs on the display that destroy,
+// unmap or take away its windows, send it false events or write a frame
+// around its prompt.
 #include "AccessibilityBus.h"
 #include "ChildProcess.h"
 #include "MainWindowPoints.h"
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -498,15 +501,23 @@ TEST_F(HostileUseFromAFolderOfNoUtf8, WithoutThePictureBesideTheExecutableTheBox
     EXPECT_EQ(session_.NetWindowName(box->Id), "Tessivo");
 }
 
-// What a run of Tessivo that ends by itself printed, and how it ended.
+// What a run of Tessivo that ends by itself printed, and how it ended: an
+// exit code of -1 is a run that had not ended in time, and was killed.
 struct Ended {
     int ExitCode = -1;
     std::string Errors;
 };
 
+struct RunOptions {
+    // Called in Tessivo's process just before it is executed: to set a
+    // limit or take another user's identity.
+    std::function<void()> BeforeExec{};
+    std::chrono::milliseconds Within = 20s;
+};
+
 // Runs Tessivo with the test's environment changed by Changes (NAME=VALUE
-// sets, a bare NAME unsets) and waits at most twenty seconds for its end.
-Ended RunUntilItEnds(const std::vector<std::string>& Changes)
+// sets, a bare NAME unsets) and waits at most Within for its end.
+Ended RunUntilItEnds(const std::vector<std::string>& Changes, const RunOptions& Options = {})
 {
     const TemporaryFolder folder;
     const std::string errors = (folder.Path() / "stderr").native();
@@ -519,16 +530,15 @@ Ended RunUntilItEnds(const std::vector<std::string>& Changes)
                 putenv(const_cast<char*>(change.c_str()));
         if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
             _exit(126);
+        if (Options.BeforeExec)
+            Options.BeforeExec();
         execl(TESSIVO_EXE, "Tessivo", nullptr);
         _exit(127);
     }
     Ended ended;
-    const std::optional<int> status = WaitForExit(pid, 20s);
-    if (!status) {
-        ended.Errors = "still running after twenty seconds";
-        return ended;
-    }
-    ended.ExitCode = WIFSIGNALED(*status) ? 128 + WTERMSIG(*status) : WEXITSTATUS(*status);
+    const std::optional<int> status = WaitForExit(pid, Options.Within);
+    if (status)
+        ended.ExitCode = WIFSIGNALED(*status) ? 128 + WTERMSIG(*status) : WEXITSTATUS(*status);
     std::ifstream in(errors);
     ended.Errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return ended;
@@ -703,6 +713,21 @@ TEST(HostileUseWithoutADisplay, ADisplayThatRefusesOrDoesNotAnswerGivesOneLineWi
         EXPECT_TRUE(ended.Errors.starts_with("Tessivo: Needs an X11 display")) << ended.Errors;
         EXPECT_TRUE(ended.Errors.ends_with(row.Reason + ".\n")) << ended.Errors;
     }
+}
+
+// With every debug message of Qt's on, Qt writes before the X library does:
+// the reason is still the server's, and Qt's messages, asked for, follow it.
+TEST(HostileUseWithoutADisplay, WithAllOfQtsDebugMessagesOnTheReasonIsStillTheServers)
+{
+    const TemporaryFolder folder;
+    const ServerNeedingAuthorization server(folder.Path());
+    const Ended ended = RunUntilItEnds({"DISPLAY=" + server.Display(), "XAUTHORITY=" + (folder.Path() / "no-cookies").native(),
+        "QT_LOGGING_RULES=*.debug=true", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(ended.ExitCode, 1);
+    EXPECT_EQ(ended.Errors.substr(0, ended.Errors.find('\n')),
+        "Tessivo: Needs an X11 display (XWayland in a Wayland session), and \"" + server.Display()
+            + "\" refused the connection: Authorization required, but no authorization protocol specified.")
+        << ended.Errors;
 }
 
 TEST_F(HostileUse, InAWaylandSessionWithAnX11DisplayTessivoRunsOnX11AndPrintsNothing)
@@ -1135,6 +1160,214 @@ TEST_F(HostileUse, APictureThatCannotBeDecodedForWantOfMemoryGivesOneBoxAndThePr
     ASSERT_TRUE(session_.WaitForNoDialog(3s));
     session_.ClickOn(LeftGraphic);
     EXPECT_TRUE(session_.HintAt(LeftDuration)) << "the program still answers: a standard hint";
+}
+
+// Started with its standard streams closed, the program opens them on
+// /dev/null before anything else: the picture's folder, its reader's socket
+// and the display's connection keep their own numbers, and the trace of
+// hints is lost rather than written into one of them.
+TEST(HostileStandardStreams, StartedWithTheStandardStreamsClosedTheProgramRunsAndWhatItWritesIsLost)
+{
+    struct Row {
+        const char* What;
+        std::vector<int> Closed;
+    };
+    const std::vector<Row> rows{{"output and error closed", {1, 2}}, {"all three closed", {0, 1, 2}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const TemporaryFolder runtime;
+        XSession session;
+        StartOptions options{.WithPicture = true,
+            .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()},
+            .Arguments = {"--trace-hints"}};
+        options.BeforeExec = [&row] {
+            for (const int stream : row.Closed)
+                close(stream);
+        };
+        session.StartTessivo(options);
+        for (const Point control : {LeftColour, LeftDuration, LeftColour})
+            EXPECT_TRUE(session.HintAt(control)) << "hints come and go, each traced into nothing";
+        ASSERT_TRUE(session.TessivoRunning());
+        for (const int stream : row.Closed) {
+            const fs::path descriptor = "/proc/" + std::to_string(session.TessivoPid()) + "/fd/" + std::to_string(stream);
+            EXPECT_EQ(fs::read_symlink(descriptor), "/dev/null") << stream;
+        }
+    }
+}
+
+// A local socket that takes every connection and never answers, as a
+// desktop service that hangs does.
+class SilentService {
+public:
+    explicit SilentService(fs::path Path) : path_(std::move(Path))
+    {
+        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 64) != 0)
+            throw std::runtime_error("cannot listen on " + path_.native());
+    }
+    ~SilentService() { close(socket_); }
+    SilentService(const SilentService&) = delete;
+    SilentService& operator=(const SilentService&) = delete;
+
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+    int socket_ = -1;
+};
+
+// A session bus that takes the connection and never answers would hold
+// Qt's accessibility and the GTK theme for minutes; a session manager that
+// never answers, Qt's session management. Tessivo keeps nothing between
+// runs and never asks for a session manager; the bus it gives up on after
+// a short wait, and says so.
+TEST(HostileDesktop, ServicesThatNeverAnswerHoldTheWindowBackOnlyAFewSeconds)
+{
+    const TemporaryFolder folder;
+    const SilentService bus(folder.Path() / "bus");
+    const SilentService manager(folder.Path() / "ice");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string busAddress = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.Path().native();
+    const std::string busGivenUp =
+        "Tessivo: The session bus did not answer within 2 seconds: Tessivo runs without it, and without accessibility.\n";
+    struct Row {
+        const char* What;
+        std::vector<std::string> Environment;
+        std::string Told;
+    };
+    const std::vector<Row> rows{
+        {"a session bus", {busAddress}, busGivenUp},
+        {"a session bus, with the GTK theme", {busAddress, "QT_QPA_PLATFORMTHEME=gtk3"}, busGivenUp},
+        {"a session manager", {"SESSION_MANAGER=local/" + std::string(host) + ":" + manager.Path().native()}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        std::vector<std::string> environment = row.Environment;
+        environment.push_back("XDG_RUNTIME_DIR=" + folder.Subfolder("runtime").native());
+        XSession session;
+        const auto started = std::chrono::steady_clock::now();
+        session.StartTessivo({.WithPicture = true, .Environment = environment});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 6s) << "the window within a few seconds";
+        EXPECT_TRUE(session.HintAt(LeftColour)) << "and the program answers";
+        EXPECT_EQ(session.TessivoLog(), row.Told);
+    }
+}
+
+// The GTK theme's accessibility bridge waits far longer than five seconds
+// on an accessibility bus that never answers, after the display has
+// answered: the display's watchdog does not take that for the display.
+TEST(HostileDesktop, AThemeWaitingOnAServiceIsNotTakenForADisplayThatDoesNotAnswer)
+{
+    const TemporaryFolder folder;
+    const SilentService accessibility(folder.Path() / "a11y");
+    XSession session;
+    const Ended ended = RunUntilItEnds({"DISPLAY=" + session.DisplayName(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                           "QT_QPA_PLATFORMTHEME=gtk3",
+                                           "AT_SPI_BUS_ADDRESS=unix:path=" + accessibility.Path().native(),
+                                           "XDG_RUNTIME_DIR=" + folder.Subfolder("runtime").native()},
+        {.Within = 8s});
+    EXPECT_EQ(ended.Errors.find("did not answer"), std::string::npos) << ended.Errors;
+    EXPECT_NE(ended.ExitCode, 1) << ended.Errors;
+}
+
+// Takes the identity of a user no process has, so that the limit of
+// processes set here counts Tessivo's alone.
+void BecomeAUserOfItsOwn(rlim_t Processes)
+{
+    const auto user = uid_t(3000000 + getpid());
+    const rlimit limit{Processes, Processes};
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0)
+        _exit(125);
+}
+
+// Qt would wait for ever on a thread it could not start (an image scaled
+// in the first paint), and the display's watchdog thread could not start:
+// too few processes left is said in one line, before anything waits.
+TEST(HostileLimits, TooFewProcessesGiveOneLineAndExitCodeOne)
+{
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers start threads of their own";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a limit of processes that counts Tessivo's alone needs a user of its own, which needs the superuser";
+    XSession session;
+    for (rlim_t processes = 1; processes <= 6; ++processes) {
+        SCOPED_TRACE(processes);
+        const Ended ended = RunUntilItEnds({"DISPLAY=" + session.DisplayName(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HOME=/"},
+            {.BeforeExec = [processes] { BecomeAUserOfItsOwn(processes); }, .Within = 10s});
+        EXPECT_EQ(ended.ExitCode, 1) << "-1 is a program that hung";
+        EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
+        EXPECT_NE(ended.Errors.find("(ulimit -u)"), std::string::npos) << ended.Errors;
+    }
+}
+
+TEST_F(HostileUse, WithProcessesEnoughForItsThreadsItRunsAsAnyUser)
+{
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers start threads of their own";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a user of its own needs the superuser";
+    StartOptions options{.WithPicture = true, .Environment = {"HOME=/"}};
+    options.PrepareFolder = [](const std::string& Folder) { fs::permissions(Folder, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write); };
+    options.BeforeExec = [] { BecomeAUserOfItsOwn(1024); };
+    session_.StartTessivo(options);
+    session_.ClickOn(LeftGraphic);
+    EXPECT_TRUE(session_.HintAt(LeftColour)) << "a graphic hint, its picture scaled by Qt's threads";
+    EXPECT_TRUE(session_.Dialogs().empty());
+}
+
+// With too few descriptors Qt aborts, finding no platform it can load, or
+// GLib stops the program, finding no descriptor for its wake-ups.
+TEST(HostileLimits, TooFewFileDescriptorsGiveOneLineAndExitCodeOne)
+{
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    XSession session;
+    for (const rlim_t files : {4, 6, 9, 10, 12}) {
+        SCOPED_TRACE(files);
+        // Only the standard streams open, whatever the test's runner leaves
+        // open to its children: the dynamic loader needs a descriptor too.
+        const auto lowerTheLimit = [files] {
+            close_range(3, ~0U, 0);
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = files;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(125);
+        };
+        const Ended ended = RunUntilItEnds(
+            {"DISPLAY=" + session.DisplayName(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {.BeforeExec = lowerTheLimit});
+        EXPECT_EQ(ended.ExitCode, 1);
+        EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
+        EXPECT_NE(ended.Errors.find("(ulimit -n)"), std::string::npos) << ended.Errors;
+    }
+}
+
+// A folder named with an escape sequence and a line end: the failed paint's
+// message names it, and the trace escapes both, so that it neither colours
+// the terminal nor forges a second line.
+TEST_F(HostileUse, AFolderNameWithAnEscapeAndALineEndStaysOneLineOfTheTrace)
+{
+    const TemporaryFolder runtime;
+    session_.StartTessivo({.WithPicture = false,
+        .Environment = {"XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()},
+        .Subfolder = "Tess\x1b[31m\nivo",
+        .Arguments = {"--trace-hints"}});
+    session_.ClickOn(LeftGraphic);
+    session_.RestOn(LeftColour);
+    ASSERT_TRUE(WaitForOneBox()) << "the box about the missing picture";
+    ASSERT_TRUE(WaitUntil(5s, [&] { return session_.TessivoLog().find("paint failed") != std::string::npos; }));
+    const std::string log = session_.TessivoLog();
+    EXPECT_NE(log.find("/Tess\\x1b[31m\\nivo/hint.bmp."), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("tessivo.hints: ")) << line;
+    session_.PressKey("Return");
+    EXPECT_TRUE(session_.WaitForNoDialog(3s));
 }
 
 } // namespace

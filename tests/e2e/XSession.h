@@ -109,6 +109,8 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
+    // The server's display name, such as ":5", for programs started beside it.
+    const std::string& DisplayName() const { return display_; }
     // Starts Tessivo from a folder of its own and waits for its main window.
     void StartTessivo(const StartOptions& Options = {});
     bool TessivoRunning();

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +30,9 @@ TEST(CommandLine, TessivosOwnOptionsAndQtsHandedOn)
         {{"tessivo", "--trace-hints"}, TAction::Run, true, {"tessivo"}},
         {{"tessivo", "-style", "fusion", "--trace-hints"}, TAction::Run, true, {"tessivo", "-style", "fusion"}},
         {{"tessivo", "--style=fusion", "-reverse"}, TAction::Run, false, {"tessivo", "--style=fusion", "-reverse"}},
-        {{"tessivo", "-platformtheme", "gtk3", "-stylesheet", "a.qss"}, TAction::Run, false,
-            {"tessivo", "-platformtheme", "gtk3", "-stylesheet", "a.qss"}},
+        // A style sheet must be a regular file there is: any small one will do.
+        {{"tessivo", "-platformtheme", "gtk3", "-stylesheet", "/etc/passwd"}, TAction::Run, false,
+            {"tessivo", "-platformtheme", "gtk3", "-stylesheet", "/etc/passwd"}},
         {{"tessivo", "--qwindowgeometry", "300x200+10+10", "-name", "prova"}, TAction::Run, false,
             {"tessivo", "--qwindowgeometry", "300x200+10+10", "-name", "prova"}},
         // The window system is Tessivo's to choose.
@@ -66,6 +72,67 @@ TEST(CommandLine, WhatItRefusesItNames)
         const TCommandLine line = ParseCommandLine(arguments);
         EXPECT_EQ(line.Action, TAction::Refuse);
         EXPECT_EQ(line.Refusal, refusal);
+    }
+}
+
+// A style sheet, a FIFO, a file too large to be a style sheet, and a small
+// icon in a folder of the test's own.
+class CommandLineFiles : public ::testing::Test {
+protected:
+    CommandLineFiles()
+    {
+        char pattern[] = "/tmp/tessivo-cli-files-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        std::ofstream(Path("red.qss")) << "QPushButton { background: red; }\n";
+        std::ofstream(Path("icon.png")) << "not really a picture";
+        mkfifo(Path("fifo").c_str(), 0600);
+        std::ofstream(Path("huge.qss")) << "*{}";
+        std::filesystem::resize_file(Path("huge.qss"), 1024 * 1024 + 1);
+    }
+    ~CommandLineFiles() override { std::filesystem::remove_all(folder_); }
+
+    std::string Path(const std::string& Name) const { return (folder_ / Name).native(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(CommandLineFiles, AFileQtWouldReadThatIsNoRegularFileOrTooLargeIsRefusedAlone)
+{
+    const std::vector<std::pair<Strings, std::string>> rows{
+        {{"tessivo", "-stylesheet", "/dev/zero"}, "option '-stylesheet' names '/dev/zero', which is not a regular file"},
+        {{"tessivo", "--stylesheet=" + Path("fifo")},
+            "option '--stylesheet' names '" + Path("fifo") + "', which is not a regular file"},
+        {{"tessivo", "-stylesheet", Path("huge.qss")},
+            "option '-stylesheet' names '" + Path("huge.qss") + "', which is larger than 1024 KiB"},
+        {{"tessivo", "-stylesheet", Path("missing.qss")},
+            "option '-stylesheet' names '" + Path("missing.qss") + "', which cannot be read: No such file or directory"},
+        {{"tessivo", "-qwindowicon", Path("fifo")},
+            "option '-qwindowicon' names '" + Path("fifo") + "', which is not a regular file"},
+        {{"tessivo", "-icon", "/dev/zero"}, "option '-icon' names '/dev/zero', which is not a regular file"},
+    };
+    for (const auto& [arguments, refusal] : rows) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const TCommandLine line = ParseCommandLine(arguments);
+        EXPECT_EQ(line.Action, TAction::RefuseFile);
+        EXPECT_EQ(line.Refusal, refusal);
+    }
+}
+
+TEST_F(CommandLineFiles, ARegularFileOfASensibleSizeAndAnIconOfTheThemeReachQt)
+{
+    const std::vector<Strings> rows{
+        {"tessivo", "-stylesheet", Path("red.qss")},
+        {"tessivo", "-stylesheet=" + Path("red.qss")},
+        {"tessivo", "-qwindowicon", Path("icon.png")},
+        // Not a path: the name of an icon of the theme.
+        {"tessivo", "-qwindowicon", "fifo"},
+    };
+    for (const Strings& arguments : rows) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const TCommandLine line = ParseCommandLine(arguments);
+        EXPECT_EQ(line.Action, TAction::Run) << line.Refusal;
+        EXPECT_EQ(line.QtArguments, arguments);
     }
 }
 

@@ -353,6 +353,26 @@ TEST_F(HintTrace, AFailedPaintIsToldWithTheMessageOfTheErrorBox)
         QCoreApplication::processEvents();
 }
 
+// A name and a text from outside the program may hold control characters:
+// on the trace they are escaped, and each step stays one line.
+TEST_F(HintTrace, ControlCharactersInANameOrATextAreEscaped)
+{
+    Form().ButtonFirst->SetName("Bottone\x1b[2J");
+    TApplicationEvents hook(nullptr);
+    hook.OnShowHint = [](std::string& HintStr, bool&, THintInfo&) { HintStr = "Testo\x1b]0;titolo\x07\tfine\r\nseconda"; };
+    TraceCapture trace;
+    RestOn(*Form().ButtonFirst);
+    const std::vector<std::string> rests = trace.StepLines("rest");
+    ASSERT_EQ(rests.size(), 1u);
+    EXPECT_NE(rests.front().find(" rest Bottone\\x1b[2J by pointer"), std::string::npos) << rests.front();
+    const std::vector<std::string> shows = trace.StepLines("show");
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_NE(shows.front().find(" \"Testo\\x1b]0;titolo\\x07\\tfine\" at "), std::string::npos) << shows.front();
+    for (const std::string& line : trace.Lines())
+        EXPECT_EQ(line.find_first_of("\x1b\x07\t\r\n"), std::string::npos) << line;
+    Hints().MouseLeft();
+}
+
 TEST_F(HintTrace, NothingIsToldWhileTheCategoryIsOff)
 {
     TraceCapture trace(TraceCapture::TCategory::Off);
