@@ -1,7 +1,7 @@
 // The hint manager's input from the window system: what the pointer, the
 // keyboard and modal windows do anywhere in the application, and a hint
-// window that another client of the X server destroyed, turned into the
-// hint manager's inputs.
+// window that another client of the X server destroyed, unmapped or took
+// away, turned into the hint manager's inputs.
 #pragma once
 
 #include <memory>
