@@ -148,6 +148,21 @@ protected:
 
     // Made by the tests that read Tessivo through AT-SPI; destroyed after
     // the session, so that Tessivo goes before its bus.
+    // Starts Tessivo on an accessibility bus of the test's own, with a link
+    // to Picture as its hint.bmp, and returns Tessivo's folder.
+    std::string StartTessivoWithItsPictureAt(const fs::path& Picture)
+    {
+        bus_ = std::make_unique<AccessibilityBus>();
+        std::string folder;
+        StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
+        options.PrepareFolder = [&](const std::string& Folder) {
+            folder = Folder;
+            fs::create_symlink(Picture, Folder + "/hint.bmp");
+        };
+        session_.StartTessivo(options);
+        return folder;
+    }
+
     std::unique_ptr<AccessibilityBus> bus_;
     XSession session_;
 };
@@ -964,14 +979,7 @@ TEST_P(HostileFileSystem, APictureThatStallsOrFailsGivesOneBoxAtEachTryAndThePro
     const TemporaryFolder source;
     WriteSolidPicture(source.Path() / "picture.bmp", Qt::red);
     const StallingMount mount(fault.Mode, source.Path() / "picture.bmp");
-    bus_ = std::make_unique<AccessibilityBus>();
-    std::string folder;
-    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
-    options.PrepareFolder = [&](const std::string& Folder) {
-        folder = Folder;
-        fs::create_symlink(mount.File(), Folder + "/hint.bmp");
-    };
-    session_.StartTessivo(options);
+    const std::string folder = StartTessivoWithItsPictureAt(mount.File());
     session_.ClickOn(LeftGraphic);
     for (const char* attempt : {"first", "second, while the first reader may still hang"}) {
         SCOPED_TRACE(attempt);
@@ -1015,14 +1023,7 @@ TEST_F(HostileUse, APictureRewrittenInPlaceWithItsSizeAndTimesShowsAsItIsNowAtTh
     const fs::path picture = source.Path() / "picture.bmp";
     WriteSolidPicture(picture, Qt::red);
     const StallingMount mount("still", picture);
-    bus_ = std::make_unique<AccessibilityBus>();
-    std::string folder;
-    StartOptions options{.WithPicture = false, .Environment = bus_->Environment()};
-    options.PrepareFolder = [&](const std::string& Folder) {
-        folder = Folder;
-        fs::create_symlink(mount.File(), Folder + "/hint.bmp");
-    };
-    session_.StartTessivo(options);
+    StartTessivoWithItsPictureAt(mount.File());
     session_.ClickOn(LeftGraphic);
     const auto red = StripOfTheHintAtLeftColour(session_);
     ASSERT_TRUE(red) << "a graphic hint and no box";

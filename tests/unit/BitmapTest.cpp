@@ -470,6 +470,14 @@ public:
     const std::string& Path() const { return path_; }
     // The folder's reader, as the system lists this process's children.
     int Reader() const { return readers_.size() == 1 ? readers_.front() : -1; }
+    // Kills the reader, as another program may while it waits for a
+    // request, and waits for its end.
+    void KillReader() const
+    {
+        ASSERT_GT(Reader(), 0) << "the folder's reader";
+        ASSERT_EQ(kill(Reader(), SIGKILL), 0);
+        ASSERT_EQ(waitpid(Reader(), nullptr, 0), Reader());
+    }
 
 private:
     static std::string WithPicture(const QTemporaryDir& Temporary)
@@ -508,10 +516,7 @@ TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasA
 TEST(Folder, AReaderThatHasEndedIsReplacedAndTheFileStillRead)
 {
     HeldFolder held;
-    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
-    // Killed by another program while it waited for a request.
-    ASSERT_EQ(kill(held.Reader(), SIGKILL), 0);
-    ASSERT_EQ(waitpid(held.Reader(), nullptr, 0), held.Reader());
+    held.KillReader();
 
     TBitmapFile picture("hint.bmp");
     EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "a new reader reads the picture";
@@ -540,9 +545,7 @@ rlim_t LowestFreeDescriptor()
 TEST(Folder, AReaderThatCannotBeStartedIsToldAsSuch)
 {
     HeldFolder held;
-    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
-    ASSERT_EQ(kill(held.Reader(), SIGKILL), 0);
-    ASSERT_EQ(waitpid(held.Reader(), nullptr, 0), held.Reader());
+    held.KillReader();
     TBitmapFile picture("hint.bmp");
     rlimit limits{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
