@@ -2,12 +2,15 @@
 
 #include "classlib/SysUtils.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
 #include <algorithm>
-#include <new>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -156,17 +159,44 @@ void KeepOnly(int Folder, int Channel)
 
 } // namespace
 
+// A process's descriptor reads as ready once the process has ended; the
+// event loop, where there is one, watches it for the folder.
+class TFolder::TReaderEndWatch {
+public:
+    TReaderEndWatch(int Reader, TFolder& Folder)
+        // The C library's own declaration of pidfd_open is unusable from C++
+        // in the version this is built with: the system call, then.
+        : process_(int(syscall(SYS_pidfd_open, Reader, 0))), ended_(process_, QSocketNotifier::Read)
+    {
+        ended_.setEnabled(process_ >= 0);
+        QObject::connect(&ended_, &QSocketNotifier::activated, [this, &Folder] {
+            ended_.setEnabled(false);
+            Folder.ReaderEnded();
+        });
+    }
+    ~TReaderEndWatch()
+    {
+        if (process_ >= 0)
+            close(process_);
+    }
+    TReaderEndWatch(const TReaderEndWatch&) = delete;
+    TReaderEndWatch& operator=(const TReaderEndWatch&) = delete;
+
+private:
+    const int process_;
+    QSocketNotifier ended_;
+};
+
 TFolder::TFolder(std::string Path) : path_(std::move(Path))
 {
     descriptor_ = open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ >= 0)
-        StartReader();
 }
 
 // The reader waits for a request, which nothing but the end of the process
 // can hold up: it is ended at once, and does not stay a zombie.
 TFolder::~TFolder()
 {
+    readerEndWatch_.reset();
     if (reader_ >= 0) {
         close(channel_);
         kill(reader_, SIGKILL);
@@ -197,6 +227,9 @@ int TFolder::StartReader()
         return forkError;
     }
     channel_ = ends[0];
+    // Without an event loop, a reader that ends is reaped at the next reading.
+    if (QCoreApplication::instance())
+        readerEndWatch_ = std::make_unique<TReaderEndWatch>(reader_, *this);
     return 0;
 }
 
@@ -206,8 +239,6 @@ bool TFolder::AbandonedReaderHangs()
 {
     if (abandonedReader_ < 0)
         return false;
-    // The C library's own declaration of pidfd_open is unusable from C++
-    // in the version this is built with: the system call, then.
     const int process = int(syscall(SYS_pidfd_open, abandonedReader_, 0));
     pollfd ended{process, POLLIN, 0};
     const bool hangs = process >= 0 && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
@@ -224,9 +255,19 @@ void TFolder::AbandonReader() noexcept
 {
     if (reader_ < 0)
         return;
+    readerEndWatch_.reset();
     kill(reader_, SIGKILL);
     close(channel_);
     abandonedReader_ = reader_;
+    reader_ = -1;
+    channel_ = -1;
+}
+
+void TFolder::ReaderEnded()
+{
+    while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    close(channel_);
     reader_ = -1;
     channel_ = -1;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // How long reading a file may keep its caller waiting, from asking to open
@@ -18,8 +19,11 @@ inline constexpr std::chrono::milliseconds FileReadTimeLimit{300};
 
 // A folder opened once and held: the files in it are found through the
 // folder itself, whatever happens to its name afterwards. Its files are read
-// by a reader process that the folder starts with it, while the process it
-// belongs to has no other thread yet, and keeps for the reads that follow.
+// by a reader process that the folder starts at the first reading and keeps
+// for the readings that follow. Forking then, with Qt's threads running, is
+// safe: the reader makes system calls only, and allocates nothing. A reader
+// that ends between readings (another program killed it) is reaped as soon
+// as the event loop hears of it, and the next reading starts another.
 class TFolder {
 public:
     // Path ends with a separator, or is empty for the working directory;
@@ -44,12 +48,18 @@ private:
     // Kills a reader that overran the time limit or broke, and leaves it to
     // end when its file system lets it.
     void AbandonReader() noexcept;
+    // The reader has ended on its own: it is reaped, and its channel closed.
+    void ReaderEnded();
+
+    // Tells the folder, through the event loop, that its reader has ended.
+    class TReaderEndWatch;
 
     int descriptor_ = -1;
     std::string path_;
     int reader_ = -1;
     int channel_ = -1;
     int abandonedReader_ = -1;
+    std::unique_ptr<TReaderEndWatch> readerEndWatch_;
 };
 
 // One file of a folder being read by the folder's reader; the caller waits

@@ -12,6 +12,8 @@
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
+#include "support/Sanitizers.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -68,15 +70,6 @@ constexpr auto WellOverThePause = 1500ms;
 // pipe, which a process without a descriptor to spare cannot make: the
 // tests that take /proc away, limit the memory or use up the descriptors
 // see only the program as built to be run.
-bool BuiltWithSanitizers()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 // A folder of the test's own, removed with everything in it at the end.
 class TemporaryFolder {
 public:

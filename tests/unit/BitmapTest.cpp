@@ -1,12 +1,14 @@
 // Loading Windows bitmap files: tiny files made here for each outcome, and
 // the public bitmap suite of good, questionable and bad files.
 #include "support/BitmapFiles.h"
+#include "support/Sanitizers.h"
 
 #include "classlib/Bitmap.h"
 #include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,7 +27,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -458,11 +462,13 @@ std::set<int> OwnChildren()
     return children;
 }
 
-// A folder with a two-by-two picture in it, held open with its reader.
+// A folder with a two-by-two picture in it, held open with the reader that
+// its first reading started.
 class HeldFolder {
 public:
     HeldFolder() : path_(WithPicture(temporary_)), before_(OwnChildren()), folder_(path_)
     {
+        TBitmapFile("hint.bmp").Load(folder_);
         std::ranges::set_difference(OwnChildren(), before_, std::back_inserter(readers_));
     }
 
@@ -471,12 +477,16 @@ public:
     // The folder's reader, as the system lists this process's children.
     int Reader() const { return readers_.size() == 1 ? readers_.front() : -1; }
     // Kills the reader, as another program may while it waits for a
-    // request, and waits for its end.
-    void KillReader() const
+    // request, and lets the event loop run until the folder has reaped it;
+    // false when it is still there after a while.
+    bool KillReaderAndLetTheFolderReapIt() const
     {
-        ASSERT_GT(Reader(), 0) << "the folder's reader";
-        ASSERT_EQ(kill(Reader(), SIGKILL), 0);
-        ASSERT_EQ(waitpid(Reader(), nullptr, 0), Reader());
+        if (Reader() <= 0 || kill(Reader(), SIGKILL) != 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (OwnChildren().contains(Reader()) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !OwnChildren().contains(Reader());
     }
 
 private:
@@ -516,10 +526,34 @@ TEST(Folder, AReaderThatStopsAnsweringIsGivenUpOnAtTheLimitAndTheNextReadingHasA
 TEST(Folder, AReaderThatHasEndedIsReplacedAndTheFileStillRead)
 {
     HeldFolder held;
-    held.KillReader();
+    ASSERT_GT(held.Reader(), 0) << "the folder's reader";
+    // Killed by another program, and gone before the event loop could tell
+    // the folder.
+    ASSERT_EQ(kill(held.Reader(), SIGKILL), 0);
+    ASSERT_EQ(waitpid(held.Reader(), nullptr, 0), held.Reader());
 
     TBitmapFile picture("hint.bmp");
     EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "a new reader reads the picture";
+}
+
+TEST(Folder, StartsItsReaderAtTheFirstReading)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string path = temporary.path().toStdString() + "/";
+    std::ofstream(path + "hint.bmp", std::ios::binary) << TwoByTwo();
+    const std::set<int> before = OwnChildren();
+    TFolder folder(path);
+    EXPECT_EQ(OwnChildren(), before) << "a folder that reads nothing starts nothing";
+    TBitmapFile("hint.bmp").Load(folder);
+    EXPECT_EQ(OwnChildren().size(), before.size() + 1) << "the first reading starts the reader";
+}
+
+TEST(Folder, AReaderThatEndsIsReapedAsSoonAsItEnds)
+{
+    HeldFolder held;
+    EXPECT_TRUE(held.KillReaderAndLetTheFolderReapIt()) << "no zombie is left until the next reading";
+    EXPECT_EQ(TBitmapFile("hint.bmp").Load(held.Folder()).Width(), 2) << "the next reading starts another reader";
 }
 
 TEST(Folder, TheReaderIsKeptBetweenReadings)
@@ -545,20 +579,29 @@ rlim_t LowestFreeDescriptor()
 TEST(Folder, AReaderThatCannotBeStartedIsToldAsSuch)
 {
     HeldFolder held;
-    held.KillReader();
+    ASSERT_TRUE(held.KillReaderAndLetTheFolderReapIt());
     TBitmapFile picture("hint.bmp");
     rlimit limits{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
     // No descriptor to spare for the new reader's channel.
     const rlimit none{LowestFreeDescriptor(), limits.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    std::string message;
+    // The error is looked at once the limit is lifted: the sanitizers'
+    // checks of an object's type may need a descriptor of their own.
+    std::exception_ptr failure;
     try {
         picture.Load(held.Folder());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
+    std::string message;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const EReadError& error) {
         message = error.Message();
     }
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
     EXPECT_EQ(message, "Cannot read file " + held.Path() + "hint.bmp: the reader could not be started: Too many open files");
     EXPECT_EQ(picture.Load(held.Folder()).Width(), 2) << "with descriptors again, a reader reads the picture";
 }
@@ -614,6 +657,8 @@ std::string LargestPictureHeader()
 
 TEST(Bitmap, MemoryIsSetAsideOnlyForWhatTheFileHoldsAndAWantOfItIsOutOfMemory)
 {
+    if (BuiltWithSanitizers())
+        GTEST_SKIP() << "the sanitizers need more address space than the limit";
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const std::string tiny = temporary.path().toStdString() + "/tiny.bmp";

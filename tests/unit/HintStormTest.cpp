@@ -65,8 +65,10 @@ class HintStorm : public FormFixture {};
 TEST_F(HintStorm, HundredThousandInputsWithSettingsAndPictureChanging)
 {
     const PictureVandal vandal;
+    // A machine as loaded as the sanitizers make it may read the picture
+    // past the time limit.
     const std::set<std::string> knownReports{"Bitmap image is not valid", "Stream read error",
-        "Cannot open file " + vandal.Path()};
+        "Cannot open file " + vandal.Path(), "Cannot read file " + vandal.Path() + " in time"};
     std::size_t reports = 0;
     Application->OnException = [&](TObject*, const std::exception& E) {
         ++reports;
