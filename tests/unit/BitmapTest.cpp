@@ -3,8 +3,8 @@
 #include "support/BitmapFiles.h"
 
 #include "classlib/Bitmap.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QColor>
 #include <QDir>
