@@ -11,13 +11,13 @@
 
 #include "classlib/Application.h"
 #include "classlib/Bitmap.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
 #include "classlib/NumberFormat.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -6,14 +6,14 @@
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/HintClock.h"
-#include "classlib/HintInput.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintTrace.h"
 #include "classlib/HintWindow.h"
-#include "classlib/LostWindow.h"
 #include "classlib/StandardError.h"
 #include "classlib/Surroundings.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/HintInput.h"
+#include "classlib/private/LostWindow.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "classlib/Bitmap.h"
 
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QBuffer>
 #include <QImage>

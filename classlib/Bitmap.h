@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// The decoded picture (classlib/QtBridge.h).
+// The decoded picture (classlib/private/QtBridge.h).
 class TBitmapImage;
 
 // The largest picture a bitmap accepts: a header that claims more is refused

@@ -1,8 +1,8 @@
 #include "classlib/Canvas.h"
 
 #include "classlib/Bitmap.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include <string>
 
 class TBitmap;
-// The painter a control lends its canvas for one paint (classlib/QtBridge.h).
+// The painter a control lends its canvas for one paint (classlib/private/QtBridge.h).
 class TPainter;
 
 // Draws on a control's client area while it paints, and measures text in its

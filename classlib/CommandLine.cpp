@@ -1,5 +1,7 @@
 #include "classlib/CommandLine.h"
 
+#include "classlib/HintTrace.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -102,6 +104,29 @@ std::string FileRefusal(const std::string& Option, const std::string& Path)
     return {};
 }
 
+// The width the help's list of hide reasons keeps to: a terminal's narrowest
+// usual width.
+constexpr std::size_t HelpWidth = 80;
+
+// The words the trace gives a hint's going, from the trace's own list, in
+// lines of at most HelpWidth.
+std::string HideReasonList()
+{
+    std::string list = "Hide reasons in the trace:";
+    std::size_t lineStart = 0;
+    for (const auto& [reason, name] : HideReasonNames) {
+        const std::string word = std::string(name) + (reason == HideReasonNames.back().first ? "." : ",");
+        if (list.size() - lineStart + 1 + word.size() > HelpWidth) {
+            list += '\n';
+            lineStart = list.size();
+        } else {
+            list += ' ';
+        }
+        list += word;
+    }
+    return list + '\n';
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
@@ -173,8 +198,7 @@ std::string HelpText(const std::string& ProgramName)
         "\n"
         "Keyboard: Ctrl+F1 shows the focused control's hint, Tab and Shift+Tab move it\n"
         "with the focus, Esc hides it.\n"
-        "Hide reasons in the trace: time-out, pointer-left, press, wheel, key, esc,\n"
-        "deactivation, modal-window, control-freed, class-changed, replaced, failure.\n";
+        + HideReasonList();
 }
 
 std::string VersionText()

@@ -2,10 +2,10 @@
 
 #include "classlib/ApplicationServices.h"
 #include "classlib/ClassRegistry.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QColorDialog>

@@ -1,10 +1,10 @@
 #include "classlib/Forms.h"
 
 #include "classlib/ApplicationServices.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QFile>
 #include <QResizeEvent>

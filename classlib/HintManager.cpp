@@ -2,6 +2,7 @@
 
 #include "classlib/Controls.h"
 #include "classlib/HintClock.h"
+#include "classlib/HintTrace.h"
 #include "classlib/Screen.h"
 #include "classlib/SysUtils.h"
 
@@ -77,7 +78,7 @@ void THintManager::KeyPressed(THintKey Key, TControl* Focused)
     // their own may be the start of Shift+Tab or of Ctrl+F1.
     if (state_ == TState::Keyboard && (Key == THintKey::Tab || Key == THintKey::Modifier))
         return;
-    if (Key == THintKey::ShowHint && state_ != TState::Keyboard && state_ != TState::Blocked)
+    if (Key == THintKey::CtrlF1 && state_ != TState::Keyboard && state_ != TState::Blocked)
         ShowFocusedHint(Focused);
     else
         Dismiss(Key == THintKey::Escape ? THideReason::Escape : THideReason::Key);

@@ -7,36 +7,47 @@
 // the keys that concern hints, the keyboard focus, the reasons to dismiss a
 // hint, and its clock; each input makes one transition:
 //
-//   state     mouse on another   mouse off any   dismissed,   clock           modal window   Ctrl+F1           focus
-//             hint control       hint control    other key                    opens / closes                   moves
-//   Idle      Pausing            Idle            Idle         -               Blocked / -    Keyboard or Spent  -
-//   Pausing   Pausing (again)    Idle            Spent        Showing/Spent   Blocked / -    Keyboard or Spent  -
-//   Showing   Showing (at once)  Idle            Spent        Spent           Blocked / -    Keyboard or Spent  -
-//   Keyboard  Showing (at once)  Idle            Spent        Spent           Blocked / -    Spent              Keyboard or Spent
-//   Spent     Pausing            Idle            Spent        -               Blocked / -    Keyboard or Spent  -
-//   Blocked   -                  -               -            -               - / Spent      -                  -
+//   state     mouse on another  mouse off any  dismissed,  clock             modal window    Ctrl+F1                  focus
+//             hint control      hint control   other key                     opens / closes                           moves
+//   Idle      Pausing           Idle           Idle        -                 Blocked / -     Keyboard, Spent or Idle  -
+//   Pausing   Pausing (again)   Idle           Spent       Showing or Spent  Blocked / -     Keyboard or Spent        -
+//   Showing   Showing or Spent  Idle           Spent       Spent             Blocked / -     Keyboard or Spent        -
+//   Keyboard  Showing or Spent  Idle           Spent       Spent             Blocked / -     Spent                    Keyboard, Spent or Idle
+//   Spent     Pausing           Idle           Spent       -                 Blocked / -     Keyboard or Spent        -
+//   Blocked   -                 -              -           -                 - / Spent       -                        -
+//
+// Every way into Showing or Keyboard but the clock's shows the hint at
+// once, with no pause; "or Spent" beside them is where the hint turns out to
+// have nothing to show (the show-hint event refused it, or left it no text)
+// or showing it failed.
 //
 // Keyboard is Showing for a hint the keyboard brought: Ctrl+F1 shows the
 // focused control's hint at once, below the control, and takes it away
 // again. While it shows, Tab and Shift+Tab do not dismiss it, nor do Shift
 // or Ctrl alone (the start of Shift+Tab and of Ctrl+F1); the focus moving on
 // brings the newly focused control's hint at once, Spent where that hint has
-// nothing to show, Idle on a control without hints. Ctrl+F1 on a control
-// without a hint counts as any other key. To the mouse a keyboard hint is a
-// hint like any other.
+// nothing to show, Idle on a control without hints (its hints off, as
+// those of the controls around it), and nothing new on a control whose hint
+// is the one that shows. Ctrl+F1 on a control without hints counts as any
+// other key: Idle stays Idle. To the mouse a keyboard
+// hint is a hint like any other.
 //
-// The mouse counts only when it comes onto another hint control than the
-// one it was on ("another" in the table): moving within its control changes
-// nothing, whatever the keyboard has shown or hidden meanwhile, and so does
-// coming onto the control whose keyboard hint shows. Spent means the hint
-// went away; the hint of the control under the mouse does not come back
-// until the mouse has left the control. The mouse leaving the application's windows leads
-// to Idle from every state but Blocked. Entering Pausing also makes the hint
-// window the coming hint will most likely need, so that showing it is quick.
-// When starting the clock or making that window fails, the hint goes as if
-// dismissed (Spent) and the failure is reported once.
-// Every hint that goes, goes for a reason (THideReason), which the trace of
-// hints tells (classlib/HintTrace.h).
+// The mouse counts only when the hint control under it changes: when it
+// comes onto another hint control than the one it was on ("another" in the
+// table), or off the one it was on ("off any"). Moving within its control
+// changes nothing, whatever the keyboard has shown or hidden meanwhile, and
+// so does coming onto the control whose keyboard hint shows: the manager
+// keeps the control the mouse is on apart from the hint control, which the
+// keyboard may have moved elsewhere. Spent means the hint went away; the
+// hint of the control under the mouse does not come back until the mouse
+// has left the control. The mouse leaving the application's windows, and
+// the hint control being freed, lead to Idle from every state but Blocked.
+// Entering Pausing also makes the hint window the coming hint will most
+// likely need, so that showing it is quick. When starting the clock or
+// making that window fails, the hint goes as if dismissed (Spent) and the
+// failure is reported once. Every hint that goes, goes for a reason
+// (THideReason, classlib/HintVocabulary.h), which the trace of hints tells
+// (classlib/HintTrace.h).
 //
 // A modal window (a dialog, an error box) dismisses the hint like a key
 // would, and the pointer traffic it causes (leaving the windows it covers,
@@ -51,13 +62,13 @@
 // state that follows the closing holds no control's hint back. The pointer
 // may also have left every window of the application with no move to tell
 // of it: once the modal window has gone, the input looks where the pointer
-// is and tells of it as a move or a leave (classlib/HintInput.h).
+// is and tells of it as a move or a leave (classlib/private/HintInput.h).
 #pragma once
 
 #include "classlib/Graphics.h"
 #include "classlib/HintHost.h"
 #include "classlib/HintInfo.h"
-#include "classlib/HintTrace.h"
+#include "classlib/HintVocabulary.h"
 #include "classlib/HintWindow.h"
 
 #include <memory>
@@ -66,18 +77,6 @@
 class TControl;
 // The hint manager's timer (classlib/HintClock.h).
 class THintClock;
-
-// The keys that concern hints.
-enum class THintKey {
-    // Ctrl+F1: the focused control's hint, or away with a keyboard hint.
-    ShowHint,
-    // Tab or Shift+Tab, which move the focus.
-    Tab,
-    Escape,
-    // Shift, Ctrl, Alt and the like on their own.
-    Modifier,
-    Other,
-};
 
 class THintManager {
 public:

@@ -7,29 +7,12 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <array>
 #include <string>
-#include <utility>
 
 // Debug messages stay off unless the rules turn them on.
 Q_LOGGING_CATEGORY(HintsCategory, "tessivo.hints", QtInfoMsg)
 
 namespace {
-
-constexpr std::array<std::pair<THideReason, std::string_view>, 12> HideReasonNames{{
-    {THideReason::TimeOut, "time-out"},
-    {THideReason::PointerLeft, "pointer-left"},
-    {THideReason::Press, "press"},
-    {THideReason::Wheel, "wheel"},
-    {THideReason::Key, "key"},
-    {THideReason::Escape, "esc"},
-    {THideReason::Deactivation, "deactivation"},
-    {THideReason::ModalWindow, "modal-window"},
-    {THideReason::ControlFreed, "control-freed"},
-    {THideReason::ClassChanged, "class-changed"},
-    {THideReason::Replaced, "replaced"},
-    {THideReason::Failure, "failure"},
-}};
 
 void Print(const THintClock& Clock, const std::string& Step)
 {

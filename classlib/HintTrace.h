@@ -8,38 +8,35 @@
 
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
+#include "classlib/HintVocabulary.h"
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class TControl;
 // The hint manager's timer (classlib/HintClock.h).
 class THintClock;
 
-// Why a shown hint went. The trace prints each as a fixed word, which the
-// README and the manual page list: time-out, pointer-left, press, wheel,
-// key, esc, deactivation, modal-window, control-freed, class-changed,
-// replaced, and failure for a hint whose timer could not be started.
-enum class THideReason {
-    TimeOut,
-    PointerLeft,
-    Press,
-    Wheel,
-    Key,
-    Escape,
-    Deactivation,
-    ModalWindow,
-    ControlFreed,
-    ClassChanged,
-    Replaced,
-    Failure,
-};
+// The word the trace prints for each hide reason: the one list of them,
+// which the help text lists too.
+inline constexpr std::array<std::pair<THideReason, std::string_view>, 12> HideReasonNames{{
+    {THideReason::TimeOut, "time-out"},
+    {THideReason::PointerLeft, "pointer-left"},
+    {THideReason::Press, "press"},
+    {THideReason::Wheel, "wheel"},
+    {THideReason::Key, "key"},
+    {THideReason::Escape, "esc"},
+    {THideReason::Deactivation, "deactivation"},
+    {THideReason::ModalWindow, "modal-window"},
+    {THideReason::ControlFreed, "control-freed"},
+    {THideReason::ClassChanged, "class-changed"},
+    {THideReason::Replaced, "replaced"},
+    {THideReason::Failure, "failure"},
+}};
 
 std::string_view HideReasonName(THideReason Reason);
-
-// What brought a control's hint: the pointer resting on it, or the keyboard
-// (Ctrl+F1, Tab) on the focused control.
-enum class THintSource { Pointer, Keyboard };
 
 // Whether the category prints its debug messages.
 bool HintTraceOn();

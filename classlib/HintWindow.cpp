@@ -1,9 +1,9 @@
 #include "classlib/HintWindow.h"
 
 #include "classlib/ApplicationServices.h"
-#include "classlib/ControlWidget.h"
-#include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

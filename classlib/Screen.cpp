@@ -1,6 +1,6 @@
 #include "classlib/Screen.h"
 
-#include "classlib/QtBridge.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QGuiApplication>
 #include <QScreen>

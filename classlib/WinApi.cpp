@@ -1,8 +1,8 @@
 #include "classlib/WinApi.h"
 
-#include "classlib/ControlWidget.h"
-#include "classlib/QtBridge.h"
 #include "classlib/Screen.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QWidget>
 

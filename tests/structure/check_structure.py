@@ -10,6 +10,8 @@
   class registry from their own files instead;
 - no Qt type in the program's files or in any class-library header they
   include, directly or through other headers;
+- none of the library's own headers (classlib/private/) included by the
+  program's files, nor by a public header they include;
 - no class-library file but the application's own reaches up through the
   global Application object;
 - a hint manager that reads none of the library's globals (the application,
@@ -24,6 +26,7 @@ import sys
 from pathlib import Path
 
 LIBRARY = "classlib"
+PRIVATE = LIBRARY + "/private/"
 PROGRAM = "app"
 READER_UNITS = ["ClassRegistry", "FormLexer", "FormParser", "FormReader", "PropertyValue", "Published"]
 CLASS_UNITS = {"Application", "Controls", "Dialogs", "Forms"}
@@ -44,7 +47,8 @@ def includes(path):
 
 
 def library_files(root):
-    return sorted((root / LIBRARY).glob("*.[hc]*"))
+    """Every file of the class library, its own folder private/ included."""
+    return sorted((root / LIBRARY).rglob("*.[hc]*"))
 
 
 def library_units(root):
@@ -118,7 +122,7 @@ def defined_functions(root):
     """Each function defined in a library source, free or a class's, by the
     name a call writes (Name, or Class::Name), with the units defining it."""
     definitions = {}
-    for path in (root / LIBRARY).glob("*.cpp"):
+    for path in (root / LIBRARY).rglob("*.cpp"):
         text = MACRO_LINE.sub("", strip_comments(path.read_text(encoding="utf-8")))
         for head in top_level_blocks(text):
             if head.startswith(NOT_FUNCTIONS) or "(" not in head or "=" in head.split("(")[0]:
@@ -218,9 +222,23 @@ def qt_breaches(root):
     return breaches
 
 
+def private_breaches(root):
+    """The library's own headers, which the program includes neither itself
+    nor through a public header of the library."""
+    files = sorted((root / PROGRAM).glob("*.[hc]*")) + headers_seen_by_program(root)
+    breaches = []
+    for path in files:
+        if path.relative_to(root).as_posix().startswith(PRIVATE):
+            continue
+        for name in includes(path):
+            if name.startswith(PRIVATE):
+                breaches.append(f"{path.relative_to(root)}: includes the library's own {name}")
+    return breaches
+
+
 def reach_up_breaches(root):
     breaches = []
-    for path in sorted((root / LIBRARY).glob("*.[hc]*")):
+    for path in library_files(root):
         if path.stem == "Application":
             continue
         if REACH_UP.search(strip_comments(path.read_text(encoding="utf-8"))):
@@ -236,15 +254,21 @@ def hint_manager_breaches(root):
     return breaches
 
 
-def main():
-    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
+def all_breaches(root):
     problems = []
     units = library_units(root)
     problems += ["circle of units: " + " -> ".join(c) for c in find_circles(units)]
     problems += reader_breaches(units)
     problems += qt_breaches(root)
+    problems += private_breaches(root)
     problems += reach_up_breaches(root)
     problems += hint_manager_breaches(root)
+    return problems
+
+
+def main():
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
+    problems = all_breaches(root)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

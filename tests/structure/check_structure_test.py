@@ -14,19 +14,24 @@ import check_structure  # noqa: E402
 class LibraryTree:
     """A class library of a few files in a temporary folder."""
 
-    def __init__(self, files):
+    def __init__(self, files, program=None):
         self.folder = tempfile.TemporaryDirectory()
         self.root = Path(self.folder.name)
-        (self.root / "classlib").mkdir()
+        (self.root / "classlib" / "private").mkdir(parents=True)
         (self.root / "app").mkdir()
         for name, text in files.items():
             (self.root / "classlib" / name).write_text(text, encoding="utf-8")
+        for name, text in (program or {}).items():
+            (self.root / "app" / name).write_text(text, encoding="utf-8")
 
     def circles(self):
         return check_structure.find_circles(check_structure.library_units(self.root))
 
     def hint_manager_breaches(self):
         return check_structure.hint_manager_breaches(self.root)
+
+    def breaches(self):
+        return check_structure.all_breaches(self.root)
 
 
 # Lower calls a function that Services.h declares and Upper.cpp defines,
@@ -75,6 +80,41 @@ class CallsBetweenUnits(unittest.TestCase):
         units = check_structure.library_units(tree.root)
         self.assertEqual(units["Services"], set())
         self.assertEqual(units["Lower"], {"Upper"})
+
+
+# A header of the library's own, with no Qt type in it, which a public
+# header's source includes.
+OWN_HEADER = {
+    "private/HintInput.h": "#pragma once\nclass THintInput;\n",
+    "Forms.h": "#pragma once\nclass TForm;\n",
+    "Forms.cpp": '#include "classlib/Forms.h"\n#include "classlib/private/HintInput.h"\n',
+}
+INCLUDED = "includes the library's own classlib/private/HintInput.h"
+
+
+class LibrarysOwnHeaders(unittest.TestCase):
+    def test_the_program_including_one_is_found(self):
+        program = {"Tessivo.cpp": '#include "classlib/Forms.h"\n#include "classlib/private/HintInput.h"\n'}
+        self.assertEqual(LibraryTree(OWN_HEADER, program).breaches(), ["app/Tessivo.cpp: " + INCLUDED])
+
+    def test_a_public_header_handing_one_to_the_program_is_found(self):
+        files = dict(OWN_HEADER)
+        files["Forms.h"] = '#pragma once\n#include "classlib/private/HintInput.h"\n'
+        program = {"Tessivo.cpp": '#include "classlib/Forms.h"\n'}
+        self.assertEqual(LibraryTree(files, program).breaches(), ["classlib/Forms.h: " + INCLUDED])
+
+    def test_the_library_s_sources_include_them(self):
+        program = {"Tessivo.cpp": '#include "classlib/Forms.h"\n'}
+        self.assertEqual(LibraryTree(OWN_HEADER, program).breaches(), [])
+
+    def test_their_units_count_in_circles(self):
+        files = {
+            "Canvas.h": "#pragma once\n",
+            "Canvas.cpp": '#include "classlib/Canvas.h"\n#include "classlib/private/QtBridge.h"\n',
+            "private/QtBridge.h": "#pragma once\n",
+            "private/QtBridge.cpp": '#include "classlib/private/QtBridge.h"\n#include "classlib/Canvas.h"\n',
+        }
+        self.assertIn(["Canvas", "QtBridge", "Canvas"], LibraryTree(files).circles())
 
 
 class HintManagerGlobals(unittest.TestCase):

@@ -1,7 +1,7 @@
 #include "support/HintFixture.h"
 
 #include "classlib/HintWindow.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -6,12 +6,12 @@
 #include "support/ManualClock.h"
 
 #include "classlib/Application.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QPoint>
 

@@ -4,8 +4,8 @@
 #include "support/Sanitizers.h"
 
 #include "classlib/Bitmap.h"
-#include "classlib/QtBridge.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,11 +1,13 @@
 // Reading the command line: Tessivo's own options, Qt's standard options
 // handed on with their values, and what is refused.
 #include "classlib/CommandLine.h"
+#include "classlib/HintTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,30 @@ TEST(CommandLine, HelpVersionAndUsage)
     const std::string usage = UsageLine("tessivo");
     EXPECT_TRUE(usage.starts_with("Usage: tessivo "));
     EXPECT_EQ(usage.find('\n'), usage.size() - 1) << "one line";
+}
+
+// The help lists the words the trace gives a hint's going, all of them and
+// in the trace's order, ending in a full stop, on lines a terminal shows whole.
+TEST(CommandLine, TheHelpListsTheTracesHideReasons)
+{
+    const std::string help = HelpText("tessivo");
+    const std::string heading = "Hide reasons in the trace:";
+    const std::size_t listed = help.find(heading);
+    ASSERT_NE(listed, std::string::npos) << help;
+    const std::string list = help.substr(listed);
+    EXPECT_TRUE(list.ends_with(".\n")) << list;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+
+    std::istringstream words(list.substr(heading.size()));
+    Strings told;
+    for (std::string word; words >> word;)
+        told.push_back(word.substr(0, word.size() - 1));
+    Strings names;
+    for (const auto& [reason, name] : HideReasonNames)
+        names.emplace_back(name);
+    EXPECT_EQ(told, names);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // different scales.
 #include "support/SampleForm.h"
 
-#include "classlib/ControlWidget.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 // Every test reads a small sample form of its own, written out below.
 #include "classlib/Application.h"
 #include "classlib/ClassRegistry.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/FormReader.h"
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/ControlWidget.h"
 
 #include <QWidget>
 

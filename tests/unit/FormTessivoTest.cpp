@@ -1,8 +1,8 @@
 // The main window as its description builds it, against the designed layout.
 #include "support/FormFixture.h"
 
-#include "classlib/ControlWidget.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QIcon>

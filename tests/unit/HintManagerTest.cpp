@@ -2,9 +2,9 @@
 // control, with which text, in which window, and every reason they go.
 #include "support/SampleForm.h"
 
-#include "classlib/ControlWidget.h"
 #include "classlib/HintWindow.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QCursor>

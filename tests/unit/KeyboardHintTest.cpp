@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,6 +272,38 @@ TEST_F(KeyboardHint, CtrlF1OnAControlWithoutAHintIsAnyOtherKey)
     QApplication::sendEvent(WidgetOf(Form()).windowHandle(), &f1);
     EXPECT_EQ(ShownHint(), nullptr) << "it dismisses the mouse hint";
     EXPECT_EQ(Hints().State(), TState::Spent);
+}
+
+// A control whose hints are off, as those of the controls around it, has no
+// hint at all and leaves the hint manager Idle; one whose hints are on and
+// whose hint text is empty has a hint with nothing to show, which is Spent.
+TEST_F(KeyboardHint, TheFocusOnAControlWithoutHintsGoesIdleAndCtrlF1LeavesIdleAsItIs)
+{
+    // A button straight on the form, whose hints follow the form's: off.
+    TButton& bare = Form().InsertComponent(std::make_unique<TButton>(&Form()));
+    bare.SetParent(&Form());
+    bare.SetBounds(8, 204, 60, 20);
+    struct Row {
+        const char* Name;
+        TWinControl* Control;
+        TState After;
+    };
+    for (const Row& row :
+        {Row{"hints off", &bare, TState::Idle}, Row{"empty hint text", Form().CheckBoxQuiet, TState::Spent}}) {
+        SCOPED_TRACE(row.Name);
+        FocusOn(*Form().ButtonFirst);
+        PressCtrlF1();
+        ASSERT_EQ(Hints().State(), TState::Keyboard);
+        FocusOn(*row.Control);
+        EXPECT_EQ(ShownHint(), nullptr);
+        EXPECT_EQ(Hints().State(), row.After) << "the focus moving on";
+
+        Hints().MouseLeft();
+        ASSERT_EQ(Hints().State(), TState::Idle);
+        PressCtrlF1();
+        EXPECT_EQ(ShownHint(), nullptr);
+        EXPECT_EQ(Hints().State(), row.After) << "Ctrl+F1 in Idle";
+    }
 }
 
 TEST_F(KeyboardHint, CtrlWithAnotherModifierAndF1IsAnyOtherKey)

@@ -1,4 +1,4 @@
-#include "classlib/QtBridge.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "classlib/LostWindow.h"
+#include "classlib/private/LostWindow.h"
 
 #include "classlib/ApplicationServices.h"
-#include "classlib/ControlWidget.h"
-#include "classlib/QtBridge.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
-#include "classlib/HintInput.h"
+#include "classlib/private/HintInput.h"
 
 #include "classlib/ApplicationServices.h"
-#include "classlib/ControlWidget.h"
 #include "classlib/Controls.h"
 #include "classlib/HintManager.h"
 #include "classlib/HintWindow.h"
-#include "classlib/LostWindow.h"
+#include "classlib/private/ControlWidget.h"
+#include "classlib/private/LostWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -105,7 +105,7 @@ private:
     void KeyPressed(QObject& Watched, const QKeyEvent& Key)
     {
         const THintKey key = HintKeyOf(Key);
-        if (key == THintKey::ShowHint && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
+        if (key == THintKey::CtrlF1 && (Key.isAutoRepeat() || !qobject_cast<QWindow*>(&Watched)))
             return;
         hints_.KeyPressed(key, ControlOfWidget(QApplication::focusWidget()));
     }
@@ -115,7 +115,7 @@ private:
         const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
         switch (Key.key()) {
         case Qt::Key_F1:
-            return modifiers == Qt::ControlModifier ? THintKey::ShowHint : THintKey::Other;
+            return modifiers == Qt::ControlModifier ? THintKey::CtrlF1 : THintKey::Other;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? THintKey::Tab : THintKey::Other;
