@@ -12,8 +12,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <functional>
 #include <string>
@@ -216,7 +214,6 @@ TEST_F(HintTrace, EveryReasonAHintGoesIsToldByItsFixedWord)
 {
     QWidget& window = WidgetOf(Form());
     const auto send = [](QWidget& Target, QEvent&& Event) { QApplication::sendEvent(&Target, &Event); };
-    const auto buttonFirst = [&]() -> QWidget& { return WidgetOf(*Form().ButtonFirst); };
     TApplicationEvents hook(nullptr);
     struct Row {
         std::string Word;
@@ -226,17 +223,8 @@ TEST_F(HintTrace, EveryReasonAHintGoesIsToldByItsFixedWord)
     const std::vector<Row> rows{
         {"time-out", THideReason::TimeOut, [&] { Clock().Advance(DefaultHintHidePause); }},
         {"pointer-left", THideReason::PointerLeft, [&] { send(window, QEvent(QEvent::Leave)); }},
-        {"press", THideReason::Press,
-            [&] {
-                send(buttonFirst(), QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
-                                        buttonFirst().mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
-                                        Qt::NoModifier));
-            }},
-        {"wheel", THideReason::Wheel,
-            [&] {
-                send(buttonFirst(), QWheelEvent(QPointF(5, 5), buttonFirst().mapToGlobal(QPointF(5, 5)), QPoint(),
-                                        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-            }},
+        {"press", THideReason::Press, [&] { PressButtonOn(*Form().ButtonFirst); }},
+        {"wheel", THideReason::Wheel, [&] { TurnWheelOn(*Form().ButtonFirst); }},
         {"key", THideReason::Key, [&] { PressKeyInWindow(Qt::Key_A); }},
         {"esc", THideReason::Escape, [&] { PressKeyInWindow(Qt::Key_Escape); }},
         {"deactivation", THideReason::Deactivation, [&] { send(window, QEvent(QEvent::WindowDeactivate)); }},
