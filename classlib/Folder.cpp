@@ -157,18 +157,21 @@ void KeepOnly(int Folder, int Channel)
     close_range(2, ~0U, 0);
 }
 
+// The C library's own declaration of pidfd_open is unusable from C++ in the
+// version this is built with: the system call, then.
+int ProcessDescriptor(int Process)
+{
+    return int(syscall(SYS_pidfd_open, Process, 0));
+}
+
 } // namespace
 
-// A process's descriptor reads as ready once the process has ended; the
-// event loop, where there is one, watches it for the folder.
+// A process's descriptor (Process, which the watch owns) reads as ready once
+// the process has ended; the event loop watches it for the folder.
 class TFolder::TReaderEndWatch {
 public:
-    TReaderEndWatch(int Reader, TFolder& Folder)
-        // The C library's own declaration of pidfd_open is unusable from C++
-        // in the version this is built with: the system call, then.
-        : process_(int(syscall(SYS_pidfd_open, Reader, 0))), ended_(process_, QSocketNotifier::Read)
+    TReaderEndWatch(int Process, TFolder& Folder) : process_(Process), ended_(Process, QSocketNotifier::Read)
     {
-        ended_.setEnabled(process_ >= 0);
         QObject::connect(&ended_, &QSocketNotifier::activated, [this, &Folder] {
             ended_.setEnabled(false);
             Folder.ReaderEnded();
@@ -176,8 +179,8 @@ public:
     }
     ~TReaderEndWatch()
     {
-        if (process_ >= 0)
-            close(process_);
+        ended_.setEnabled(false);
+        close(process_);
     }
     TReaderEndWatch(const TReaderEndWatch&) = delete;
     TReaderEndWatch& operator=(const TReaderEndWatch&) = delete;
@@ -227,9 +230,12 @@ int TFolder::StartReader()
         return forkError;
     }
     channel_ = ends[0];
-    // Without an event loop, a reader that ends is reaped at the next reading.
-    if (QCoreApplication::instance())
-        readerEndWatch_ = std::make_unique<TReaderEndWatch>(reader_, *this);
+    // Without an event loop, or a descriptor for the reader, a reader that
+    // ends is reaped at the next reading.
+    readerEndWatch_.reset();
+    const int process = QCoreApplication::instance() ? ProcessDescriptor(reader_) : -1;
+    if (process >= 0)
+        readerEndWatch_ = std::make_unique<TReaderEndWatch>(process, *this);
     return 0;
 }
 
@@ -239,7 +245,7 @@ bool TFolder::AbandonedReaderHangs()
 {
     if (abandonedReader_ < 0)
         return false;
-    const int process = int(syscall(SYS_pidfd_open, abandonedReader_, 0));
+    const int process = ProcessDescriptor(abandonedReader_);
     pollfd ended{process, POLLIN, 0};
     const bool hangs = process >= 0 && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
     if (process >= 0)
