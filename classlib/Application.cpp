@@ -93,9 +93,11 @@ std::string RunningExecutable(const char* Started)
 // What the program needs to spare as it starts: descriptors for Qt's
 // connections, its plugins and the hints' timers; and, beside the threads
 // of Qt's pool (one for each processor), threads for the display's events,
-// for the D-Bus connection, and for the watchdog while the display opens.
+// for the D-Bus connection and for the watchdog while the display opens,
+// and room for the picture's reader, a process that the limit of the
+// user's processes counts as it counts threads.
 constexpr int DescriptorsToStart = 16;
-constexpr int ThreadsBesideQtsPool = 3;
+constexpr int ThreadsBesideQtsPool = 4;
 
 // How long Qt may take to open the display before Tessivo gives up: a
 // server that accepts and never answers, or an authority file that never
