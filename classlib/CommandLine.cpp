@@ -54,8 +54,8 @@ constexpr std::array<TQtOption, 24> QtOptions{{
     {"qdebug", false, false},
 }};
 
-// The window system is Tessivo's choice, X11, whatever the platform option
-// says, as whatever QT_QPA_PLATFORM says: the option is read, not handed on.
+// The window system is opened by Tessivo, which reads the platform option
+// as it reads QT_QPA_PLATFORM: the option is not handed on.
 constexpr std::string_view ChosenByTessivo = "platform";
 
 struct TQtOptionFound {
@@ -165,7 +165,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
         }
         if (qt.Option->Name == "display")
             line.Display = value;
-        if (qt.Option->Name != ChosenByTessivo) {
+        if (qt.Option->Name == ChosenByTessivo) {
+            line.Platform = value;
+        } else {
             line.QtArguments.push_back(argument);
             if (valueFollows)
                 line.QtArguments.push_back(Arguments[index + 1]);

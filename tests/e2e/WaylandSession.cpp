@@ -1,0 +1,247 @@
+#include "WaylandSession.h"
+
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Weston's output in its own pixels, which fits the X server's screen at
+// every scale used here.
+constexpr int OutputWidth = 640, OutputHeight = 400;
+// The desktop's colour, which no window of Tessivo's has.
+constexpr Rgb Desktop{32, 64, 96};
+const std::string Socket = "tessivo-wayland";
+
+bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Within;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+ServerOptions ScreenFor(const WestonOptions& Options)
+{
+    ServerOptions server;
+    server.Screen = std::to_string(OutputWidth * Options.Scale) + "x" + std::to_string(OutputHeight * Options.Scale) + "x24";
+    return server;
+}
+
+// No panel, no screen lock, no blanking: the output shows the desktop's
+// colour and the clients' windows, and nothing else but the pointer.
+void WriteWestonConfiguration(const std::string& Path)
+{
+    std::ofstream(Path) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\nlocking=false\n";
+}
+
+} // namespace
+
+WaylandSession::WaylandSession(const WestonOptions& Options)
+    : screen_(ScreenFor(Options)), scale_(Options.Scale), decorations_(Options.Decorations)
+{
+    char folder[] = "/tmp/tessivo-wayland-XXXXXX";
+    folder_ = mkdtemp(folder);
+    WriteWestonConfiguration(folder_ + "/weston.ini");
+    westonPid_ = fork();
+    if (westonPid_ == 0) {
+        setpgid(0, 0);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("DISPLAY", screen_.DisplayName().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        const std::string width = "--width=" + std::to_string(OutputWidth);
+        const std::string height = "--height=" + std::to_string(OutputHeight);
+        const std::string scale = "--scale=" + std::to_string(scale_);
+        const std::string socket = "--socket=" + Socket;
+        const std::string config = "--config=" + folder_ + "/weston.ini";
+        const std::string log = "--log=" + folder_ + "/weston.log";
+        execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", width.c_str(), height.c_str(),
+            scale.c_str(), socket.c_str(), config.c_str(), log.c_str(), nullptr);
+        _exit(127);
+    }
+    setpgid(westonPid_, westonPid_);
+    const bool ready = WaitUntil(10s, [this] {
+        return std::filesystem::exists(folder_ + "/" + Socket)
+            && screen_.Grab({OutputWidth * scale_ / 2, OutputHeight * scale_ / 2, 1, 1}).Contains(Desktop);
+    });
+    if (!ready)
+        throw std::runtime_error("weston did not show its desktop: is weston installed? See " + folder_ + "/weston.log");
+}
+
+WaylandSession::~WaylandSession()
+{
+    StopProcessGroup(westonPid_, 3s);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> WaylandSession::Environment() const
+{
+    return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + Socket};
+}
+
+void WaylandSession::StartTessivo(StartOptions Options)
+{
+    std::vector<std::string> environment = Environment();
+    // The choice is Tessivo's own, as in a desktop session.
+    environment.push_back("QT_QPA_PLATFORM");
+    if (!decorations_)
+        environment.push_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
+    environment.insert(environment.end(), Options.Environment.begin(), Options.Environment.end());
+    Options.Environment = environment;
+    Options.Arguments.insert(Options.Arguments.begin(), "--trace-hints");
+    screen_.LaunchTessivo(Options);
+    // The window counts as shown once it has stood painted in one place for
+    // a moment: the shell may still be fading it in.
+    std::optional<ScreenRect> placed;
+    auto placedSince = std::chrono::steady_clock::now();
+    const bool shown = WaitUntil(10s, [&] {
+        const std::optional<ScreenRect> found = FindMainWindow();
+        if (found != placed) {
+            placed = found;
+            placedSince = std::chrono::steady_clock::now();
+        }
+        return placed && std::chrono::steady_clock::now() - placedSince >= 300ms;
+    });
+    if (!shown)
+        throw std::runtime_error("Tessivo's main window did not show on the compositor: " + screen_.TessivoLog());
+    main_ = *placed;
+    MoveAway();
+}
+
+std::optional<ScreenRect> WaylandSession::FindMainWindow()
+{
+    // Without its decorations, the window is where the window's own colour
+    // is, the commonest colour on the output that is not the desktop's.
+    const Pixels output = screen_.Grab({0, 0, OutputWidth * scale_, OutputHeight * scale_});
+    Pixels window = output;
+    std::erase(window.Data, Desktop);
+    if (window.Data.empty())
+        return std::nullopt;
+    const Rgb colour = window.Commonest();
+    windowColour_ = colour;
+    int left = output.Width, top = output.Height, right = -1, bottom = -1;
+    for (int y = 0; y < output.Height; ++y)
+        for (int x = 0; x < output.Width; ++x)
+            if (output.At(x, y) == colour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return std::nullopt;
+    return ScreenRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+ScreenRect WaylandSession::OnScreen(const ScreenRect& Rect) const
+{
+    return {ScreenX(Rect.X), ScreenY(Rect.Y), Rect.Width * scale_, Rect.Height * scale_};
+}
+
+void WaylandSession::RestOn(Point P)
+{
+    screen_.MovePointer(ScreenX(P.X), ScreenY(P.Y));
+}
+
+void WaylandSession::MoveAway()
+{
+    // The corner of the output farthest from the main window.
+    const int x = main_.X + main_.Width / 2 < OutputWidth * scale_ / 2 ? OutputWidth * scale_ - 4 : 2;
+    const int y = main_.Y + main_.Height / 2 < OutputHeight * scale_ / 2 ? OutputHeight * scale_ - 4 : 2;
+    screen_.MovePointer(x, y);
+}
+
+void WaylandSession::ClickOn(Point P)
+{
+    screen_.Click(ScreenX(P.X), ScreenY(P.Y));
+    MoveAway();
+}
+
+std::optional<TracedHint> WaylandSession::HintAt(Point P)
+{
+    MoveAway();
+    ForgetTrace();
+    RestOn(P);
+    std::optional<TracedHint> hint = WaitForShow(3s);
+    if (hint)
+        Shown(*hint);
+    return hint;
+}
+
+Pixels WaylandSession::Shown(const TracedHint& Hint)
+{
+    // The popup is mapped a moment after the trace tells of it, and painted
+    // after that: the window's or the desktop's colour still shows there
+    // until it is.
+    Pixels before;
+    Pixels shown;
+    WaitUntil(3s, [&] {
+        before = std::exchange(shown, screen_.Grab(OnScreen(Hint.Rect)));
+        const Rgb commonest = shown.Commonest();
+        return shown.Data == before.Data && commonest != Desktop && commonest != windowColour_;
+    });
+    return shown;
+}
+
+std::optional<std::vector<std::string>> WaylandSession::WaitForTraceLine(
+    const std::regex& Line, std::chrono::milliseconds Within)
+{
+    std::optional<std::vector<std::string>> groups;
+    WaitUntil(Within, [&] {
+        const std::string trace = screen_.TessivoLog();
+        std::size_t start = traceRead_;
+        for (std::size_t end = trace.find('\n', start); end != std::string::npos; end = trace.find('\n', start)) {
+            const std::string line = trace.substr(start, end - start);
+            start = end + 1;
+            std::smatch found;
+            if (std::regex_search(line, found, Line)) {
+                traceRead_ = start;
+                groups = std::vector<std::string>(found.begin(), found.end());
+                return true;
+            }
+        }
+        return false;
+    });
+    return groups;
+}
+
+std::optional<TracedHint> WaylandSession::WaitForShow(std::chrono::milliseconds Within)
+{
+    static const std::regex show(R"( show (\w+) "([^"]*)" at (-?\d+),(-?\d+) size (\d+)x(\d+))");
+    const auto groups = WaitForTraceLine(show, Within);
+    if (!groups)
+        return std::nullopt;
+    const auto number = [&](int Index) { return std::stoi((*groups)[std::size_t(Index)]); };
+    return TracedHint{(*groups)[1], (*groups)[2], {number(3), number(4), number(5), number(6)}};
+}
+
+std::optional<std::string> WaylandSession::WaitForHide(std::chrono::milliseconds Within)
+{
+    static const std::regex hide(R"( hide reason=([a-z-]+))");
+    const auto groups = WaitForTraceLine(hide, Within);
+    return groups ? std::optional((*groups)[1]) : std::nullopt;
+}
+
+void WaylandSession::ForgetTrace()
+{
+    traceRead_ = screen_.TessivoLog().size();
+}
