@@ -115,11 +115,13 @@ control_field() {
   dpkg-deb --field "$deb" "$1"
 }
 
-# The library dependencies come from dpkg-shlibdeps; the recommendations
-# bring Qt's translations and the graphic hint's Arial.
+# The library dependencies come from dpkg-shlibdeps, Qt's Wayland platform
+# is named; the recommendations bring Qt's translations and the graphic
+# hint's Arial.
 control_fields() {
   [ "$(control_field Package)" = tessivo ] &&
     [ "$(control_field Architecture)" = amd64 ] &&
+    [[ "$(control_field Depends)" == *"qt6-wayland"* ]] &&
     [[ "$(control_field Depends)" == *"libqt6widgets6 (>= "* ]] &&
     [[ "$(control_field Depends)" == *"libc6 (>= "* ]] &&
     [ "$(control_field Recommends)" = "qt6-translations-l10n, fonts-liberation2" ]
