@@ -6,11 +6,9 @@
 # not depend on the machine's load, so one run of each is enough.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-missing.sh
 scripts/setup.sh --tests >/dev/null
-command -v valgrind >/dev/null || {
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends valgrind >/dev/null
-}
+install_missing valgrind
 cmake -S . -B build -DTESSIVO_BENCHMARKS=ON >/dev/null
 cmake --build build --target Tessivo bare_qt_window >/dev/null
 

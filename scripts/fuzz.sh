@@ -4,12 +4,12 @@
 # description. Findings are written to build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-missing.sh
 seconds="${1:-60}"
 scripts/setup.sh --tests >/dev/null
-for package in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || {
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq "$package" >/dev/null; }
-done
+# llvm-14 holds the symbolizer that gives the sanitizers' reports their
+# source lines.
+install_missing clang libclang-rt-14-dev llvm-14
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSIVO_TESTS=OFF -DTESSIVO_FUZZ=ON -DTESSIVO_SANITIZERS=address,undefined >/dev/null

@@ -6,19 +6,13 @@
 # desktop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-missing.sh
 rounds="${1:-15}"
 setting="${2:-plain}"
 scripts/setup.sh --tests >/dev/null
 needed=(dbus)
 [ "$setting" = desktop ] && needed+=(ibus qt6-gtk-platformtheme gnome-themes-extra)
-missing=()
-for package in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing "${needed[@]}"
 cmake -S . -B build -DTESSIVO_BENCHMARKS=ON >/dev/null
 cmake --build build --target Tessivo bare_qt_window startup_probe >/dev/null
 build/bench/startup_probe "$rounds" "$PWD/build/app/Tessivo" "$PWD/build/bench/bare_qt_window" "$setting"

@@ -4,6 +4,7 @@
 # test tools and builds the tests. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/install-missing.sh
 
 with_tests=OFF
 [ "${1:-}" = "--tests" ] && with_tests=ON
@@ -31,17 +32,7 @@ test_packages=(
 )
 [ "$with_tests" = ON ] && packages+=("${test_packages[@]}")
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[@]}"
 
 # The tests start Tessivo in Italian, Persian and Arabic locales, which must
 # be generated.
@@ -53,9 +44,9 @@ if [ "$with_tests" = ON ]; then
   done
   if ((${#generate[@]})); then
     for locale in "${generate[@]}"; do
-      $sudo sed -i "s/^# *\(${locale} UTF-8\)$/\1/" /etc/locale.gen
+      as_root sed -i "s/^# *\(${locale} UTF-8\)$/\1/" /etc/locale.gen
     done
-    $sudo locale-gen >/dev/null
+    as_root locale-gen >/dev/null
   fi
 fi
 

@@ -1,25 +1,20 @@
 #include "AccessibilityBus.h"
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // Puts a child process on the test's bus alone: the accessibility bus's
 // socket goes to the test's folder, and no X server or other bus is named.
@@ -30,25 +25,6 @@ void EnterBusEnvironment(const std::string& Folder, const std::string& Address)
         setenv("DBUS_SESSION_BUS_ADDRESS", Address.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("AT_SPI_BUS_ADDRESS");
-}
-
-// Reads one line from Fd, waiting at most until Deadline; empty when none came.
-std::string ReadLine(int Fd, Clock::time_point Deadline)
-{
-    std::string line;
-    char c = 0;
-    while (Clock::now() < Deadline) {
-        pollfd ready{Fd, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
-        if (poll(&ready, 1, int(std::max<long long>(left.count(), 0))) <= 0)
-            break;
-        if (read(Fd, &c, 1) != 1)
-            break;
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-    return {};
 }
 
 std::vector<std::string> Fields(const std::string& Line)
@@ -93,25 +69,21 @@ AccessibilityBus::AccessibilityBus()
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     char folder[] = "/tmp/tessivo-a11y-XXXXXX";
     folder_ = mkdtemp(folder);
-    int addressPipe[2];
-    if (pipe(addressPipe) != 0)
-        throw std::runtime_error("pipe failed");
+    TestPipe address;
     daemonPid_ = fork();
     if (daemonPid_ == 0) {
         setpgid(0, 0);
-        close(addressPipe[0]);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         EnterBusEnvironment(folder_, "");
-        const std::string printAddress = "--print-address=" + std::to_string(addressPipe[1]);
+        const std::string printAddress = "--print-address=" + std::to_string(address.WritingEndForProgram());
         execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", printAddress.c_str(), nullptr);
         _exit(127);
     }
     setpgid(daemonPid_, daemonPid_);
-    close(addressPipe[1]);
-    address_ = ReadLine(addressPipe[0], Clock::now() + 10s);
-    close(addressPipe[0]);
+    address.CloseWritingEnd();
+    address_ = address.ReadLine(10s);
     if (address_.empty())
         throw std::runtime_error("dbus-daemon did not start: is it installed?");
 }
@@ -131,23 +103,18 @@ std::vector<std::string> AccessibilityBus::Environment() const
 
 std::vector<AccessibleNode> AccessibilityBus::Tree() const
 {
-    int output[2];
-    if (pipe(output) != 0)
-        throw std::runtime_error("pipe failed");
+    TestPipe output;
     const int pid = fork();
     if (pid == 0) {
-        close(output[0]);
-        dup2(output[1], STDOUT_FILENO);
+        dup2(output.WritingEnd(), STDOUT_FILENO);
         EnterBusEnvironment(folder_, address_);
         execl(ATSPI_PROBE, ATSPI_PROBE, "tree", nullptr);
         _exit(127);
     }
-    close(output[1]);
+    output.CloseWritingEnd();
     std::vector<AccessibleNode> nodes;
-    for (std::string line = ReadLine(output[0], Clock::now() + 30s); !line.empty();
-         line = ReadLine(output[0], Clock::now() + 30s))
+    for (std::string line = output.ReadLine(30s); !line.empty(); line = output.ReadLine(30s))
         nodes.push_back(NodeOfLine(line));
-    close(output[0]);
     WaitForExit(pid, 5s);
     return nodes;
 }
@@ -155,64 +122,55 @@ std::vector<AccessibleNode> AccessibilityBus::Tree() const
 std::vector<AccessibleNode> AccessibilityBus::WaitForTree(std::chrono::milliseconds Within,
     const std::function<bool(const std::vector<AccessibleNode>&)>& Done) const
 {
-    const auto deadline = Clock::now() + Within;
-    std::vector<AccessibleNode> tree = Tree();
-    while (!Done(tree) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-        tree = Tree();
-    }
+    std::vector<AccessibleNode> tree;
+    WaitUntil(
+        Within,
+        [&] {
+            tree = Tree();
+            return Done(tree);
+        },
+        50ms);
     return tree;
 }
 
 void AccessibilityBus::Listen()
 {
     int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0)
+    if (pipe(input) != 0)
         throw std::runtime_error("pipe failed");
     listenerPid_ = fork();
     if (listenerPid_ == 0) {
         dup2(input[0], STDIN_FILENO);
-        dup2(output[1], STDOUT_FILENO);
+        dup2(listenerOutput_.WritingEnd(), STDOUT_FILENO);
         close(input[1]);
-        close(output[0]);
         EnterBusEnvironment(folder_, address_);
         execl(ATSPI_PROBE, ATSPI_PROBE, "listen", nullptr);
         _exit(127);
     }
     close(input[0]);
-    close(output[1]);
+    listenerOutput_.CloseWritingEnd();
     listenerInput_ = input[1];
-    listenerOutput_ = output[0];
-    if (ReadLine(listenerOutput_, Clock::now() + 30s) != "ready")
+    if (listenerOutput_.ReadLine(30s) != "ready")
         throw std::runtime_error("the AT-SPI listener did not start: is python3-pyatspi installed?");
-    fcntl(listenerOutput_, F_SETFL, fcntl(listenerOutput_, F_GETFL) | O_NONBLOCK);
 }
 
 bool AccessibilityBus::WaitForEvent(std::chrono::milliseconds Within,
     const std::function<bool(const AccessibleEvent&)>& Matches)
 {
-    const auto deadline = Clock::now() + Within;
-    for (;;) {
+    return WaitUntil(Within, [&] {
         ReadEvents();
         const auto match = std::find_if(events_.begin(), events_.end(), Matches);
-        if (match != events_.end()) {
-            events_.erase(events_.begin(), match + 1);
-            return true;
-        }
-        if (Clock::now() >= deadline)
+        if (match == events_.end())
             return false;
-        std::this_thread::sleep_for(10ms);
-    }
+        events_.erase(events_.begin(), match + 1);
+        return true;
+    });
 }
 
 void AccessibilityBus::ReadEvents()
 {
-    char buffer[4096];
-    for (ssize_t count; (count = read(listenerOutput_, buffer, sizeof buffer)) > 0;)
-        unread_.append(buffer, std::size_t(count));
-    for (std::size_t end; (end = unread_.find('\n')) != std::string::npos; unread_.erase(0, end + 1))
-        events_.push_back(EventOfLine(unread_.substr(0, end)));
+    for (std::string line; !(line = listenerOutput_.ReadLine(0ms)).empty();)
+        events_.push_back(EventOfLine(line));
 }
 
 void AccessibilityBus::StopListener()
@@ -222,6 +180,5 @@ void AccessibilityBus::StopListener()
     // The listener ends when its input closes.
     close(listenerInput_);
     WaitForExit(listenerPid_, 3s);
-    close(listenerOutput_);
     listenerPid_ = -1;
 }

@@ -3,6 +3,8 @@
 // through AT-SPI as a screen reader does it (tests/e2e/atspi_probe.py).
 #pragma once
 
+#include "support/TestPipe.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -59,7 +61,6 @@ private:
     int daemonPid_ = -1;
     int listenerPid_ = -1;
     int listenerInput_ = -1;
-    int listenerOutput_ = -1;
-    std::string unread_;
+    TestPipe listenerOutput_;
     std::vector<AccessibleEvent> events_;
 };

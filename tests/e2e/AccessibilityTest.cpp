@@ -4,6 +4,8 @@
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,8 +205,13 @@ TEST_F(TessivoAccessibility, CtrlF1ShowsTheFocusedControlsHintBelowItTabMovesItE
         << "Tab: the next control's hint";
     // The left Durata button stands at 8, 56 and is 25 high.
     std::optional<ShownWindow> next;
-    for (int tries = 0; tries < 50 && !(next && next->Rect.Y == main.Y + 56 + 25 + 4); ++tries)
-        next = session_.WaitForHint(100ms);
+    WaitUntil(
+        5s,
+        [&] {
+            next = session_.WaitForHint(100ms);
+            return next && next->Rect.Y == main.Y + 56 + 25 + 4;
+        },
+        0ms);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Rect.X, main.X + 8);
     EXPECT_EQ(next->Rect.Y, main.Y + 56 + 25 + 4);

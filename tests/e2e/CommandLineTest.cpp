@@ -3,11 +3,12 @@
 // with control characters and files Qt must not read included), Qt's own
 // options reaching Qt, and the trace of hints that --trace-hints turns on,
 // into a pipe nobody reads, a pipe whose reader went away and a full disk.
-#include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestPipe.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -201,11 +201,8 @@ TEST(TessivoCommandLine, TraceHintsTellsAHintLeftAloneShownAndHiddenByTimeOut)
     session.StartTessivo(options);
     ASSERT_TRUE(session.RestAndWaitForHint(session.ScreenX(LeftColour), session.ScreenY(LeftColour)));
     ASSERT_TRUE(session.WaitForNoHint(10s)) << "the hint times out";
-    const auto told = [&](const std::string& Step) { return session.TessivoOutput().find(Step) != std::string::npos; };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!told("hide reason=time-out") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    const std::string log = session.TessivoOutput();
+    WaitUntil(10s, [&] { return session.TessivoLog().find("hide reason=time-out") != std::string::npos; }, 20ms);
+    const std::string log = session.TessivoLog();
     EXPECT_NE(log.find("tessivo.hints: "), std::string::npos) << log;
     EXPECT_NE(log.find(" rest ButtonChangeApplicationHintColor by pointer, pause 500 ms\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" show THintWindow \"Cambia il colore dei tooltip per tutta l'applicazione\" at "), std::string::npos)
@@ -225,14 +222,14 @@ bool MoveHintTo(XSession& Session, Point Button)
 {
     Session.RestOn(Button);
     const int below = Session.ScreenY(Button);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::optional<ShownWindow> hint = Session.WaitForHint(100ms);
-        // LeftDuration stands 32 pixels below LeftColour; a hint stands 20 below the pointer.
-        if (hint && hint->Rect.Y > below && hint->Rect.Y < below + 32)
-            return true;
-    }
-    return false;
+    return WaitUntil(
+        5s,
+        [&] {
+            const std::optional<ShownWindow> hint = Session.WaitForHint(100ms);
+            // LeftDuration stands 32 pixels below LeftColour; a hint stands 20 below the pointer.
+            return hint && hint->Rect.Y > below && hint->Rect.Y < below + 32;
+        },
+        0ms);
 }
 
 TEST(TessivoCommandLine, TraceHintsIntoAStreamThatTakesNothingIsLostAndTheProgramRunsOn)

@@ -2,9 +2,11 @@
 // theme, language, keyboard layout and window manager reach it as they
 // reach any Qt program, and a Wayland session runs it through XWayland.
 #include "AccessibilityBus.h"
-#include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
+
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,23 +71,14 @@ bool Contains(const std::vector<std::string>& Names, const std::string& Name)
 // that a modal dialog blocks must not bring.
 bool ASecondDialogComes(XSession& Session, std::chrono::milliseconds Within)
 {
-    const auto deadline = Clock::now() + Within;
-    while (Clock::now() < deadline) {
-        if (Session.Dialogs().size() > 1)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return WaitUntil(Within, [&] { return Session.Dialogs().size() > 1; });
 }
 
 // Whether the window manager calls Window active within the time: it says
 // so a moment after it has given the window the focus.
 bool BecomesActive(XSession& Session, XWindowId Window, std::chrono::milliseconds Within = 3s)
 {
-    const auto deadline = Clock::now() + Within;
-    while (Clock::now() < deadline && Session.ActiveWindow() != Window)
-        std::this_thread::sleep_for(10ms);
-    return Session.ActiveWindow() == Window;
+    return WaitUntil(Within, [&] { return Session.ActiveWindow() == Window; });
 }
 
 // The frame a window manager declares around a window once it has stood
@@ -97,15 +89,17 @@ ScreenRect SettledFrame(XSession& Session, XWindowId Window)
 {
     ScreenRect frame = Session.DeclaredFrame(Window);
     auto since = Clock::now();
-    const auto settled = Clock::now() + 10s;
-    while (Clock::now() < settled && Clock::now() - since < 1s) {
-        std::this_thread::sleep_for(20ms);
-        const ScreenRect now = Session.DeclaredFrame(Window);
-        if (!(now == frame)) {
-            frame = now;
-            since = Clock::now();
-        }
-    }
+    WaitUntil(
+        10s,
+        [&] {
+            const ScreenRect now = Session.DeclaredFrame(Window);
+            if (!(now == frame)) {
+                frame = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since >= 1s;
+        },
+        20ms);
     return frame;
 }
 
@@ -188,7 +182,7 @@ TEST(DesktopLanguage, QtsDialogsSpeakTheUsersLanguageAndTheProgramItsOwn)
         EXPECT_EQ(PushButtonsIn(promptTree, "Durata"), (std::vector<std::string>{"OK", "Annulla"}));
         session.PressKey("Escape");
         EXPECT_TRUE(session.WaitForNoDialog(3s));
-        EXPECT_EQ(session.TessivoOutput(), "") << "the locale is there and nothing is missing";
+        EXPECT_EQ(session.TessivoLog(), "") << "the locale is there and nothing is missing";
     }
 }
 
@@ -215,9 +209,13 @@ TEST(DesktopKeyboard, DeadKeysComposeTheirLetterInTheDurationPrompt)
     const auto selectAllAndRead = [&](const std::string& Expected) {
         session.PressChord("Control_L", "a");
         std::optional<std::string> typed;
-        const auto readBy = Clock::now() + 3s;
-        while (typed != Expected && Clock::now() < readBy)
-            typed = session.SelectionText("PRIMARY");
+        WaitUntil(
+            3s,
+            [&] {
+                typed = session.SelectionText("PRIMARY");
+                return typed == Expected;
+            },
+            0ms);
         return typed;
     };
     for (const Row& row : rows) {
@@ -356,11 +354,11 @@ TEST(DesktopWindowManager, UnderOpenboxADraggedPromptStaysWhereItWasPut)
     session.CoverAndUncover(dragged);
     session.Type("5");
     session.SetProperty32(prompt->Id, "TESSIVO_E2E_ANOTHER_CLIENTS", {1});
-    const auto until = Clock::now() + 1s;
-    while (Clock::now() < until) {
-        ASSERT_EQ(session.DeclaredFrame(prompt->Id), dragged) << "the prompt stays where it was put";
-        std::this_thread::sleep_for(20ms);
-    }
+    const auto moved = [&] {
+        const ScreenRect now = session.DeclaredFrame(prompt->Id);
+        return now == dragged ? std::nullopt : std::optional(now);
+    };
+    ASSERT_EQ(WaitUntil(1s, moved, 20ms).value_or(dragged), dragged) << "the prompt stays where it was put";
     session.PressKey("Escape");
     EXPECT_TRUE(session.WaitForNoDialog(3s));
 }
@@ -435,15 +433,19 @@ private:
     std::string WaitForXDisplay() const
     {
         const std::regex listening("xserver listening on display (:[0-9]+)");
-        const auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline) {
-            std::ifstream log(folder_ + "/weston.log");
-            std::smatch found;
-            for (std::string line; std::getline(log, line);)
-                if (std::regex_search(line, found, listening))
-                    return found[1];
-            std::this_thread::sleep_for(20ms);
-        }
+        const auto display = WaitUntil(
+            10s,
+            [&]() -> std::optional<std::string> {
+                std::ifstream log(folder_ + "/weston.log");
+                std::smatch found;
+                for (std::string line; std::getline(log, line);)
+                    if (std::regex_search(line, found, listening))
+                        return found[1];
+                return std::nullopt;
+            },
+            20ms);
+        if (display)
+            return *display;
         throw std::runtime_error("weston did not offer XWayland: are weston and xwayland installed?");
     }
 
@@ -463,7 +465,7 @@ TEST(DesktopWayland, InAWaylandSessionTessivoRunsThroughXWaylandSilently)
     // own X11 window manager frames it.
     EXPECT_TRUE(session.InFrame(session.MainWindowId()));
     EXPECT_TRUE(session.TessivoRunning());
-    EXPECT_EQ(session.TessivoOutput(), "");
+    EXPECT_EQ(session.TessivoLog(), "");
 }
 
 } // namespace

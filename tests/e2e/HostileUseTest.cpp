@@ -8,11 +8,13 @@
 // unmap or take away its windows, send it false events or write a frame
 // around its prompt.
 #include "AccessibilityBus.h"
-#include "ChildProcess.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
+#include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
+#include "support/TestPipe.h"
+#include "support/WaitUntil.h"
 
 #include <QColor>
 #include <QImage>
@@ -44,7 +46,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,11 +113,12 @@ protected:
         const auto box = session_.WaitForDialog(3s);
         if (!box)
             return box;
-        const auto until = std::chrono::steady_clock::now() + 700ms;
-        while (std::chrono::steady_clock::now() < until) {
-            EXPECT_EQ(session_.Dialogs().size(), 1u) << "one box at a time";
-            std::this_thread::sleep_for(20ms);
-        }
+        // The number of boxes once it is other than one.
+        const auto otherThanOne = [&] {
+            const std::size_t boxes = session_.Dialogs().size();
+            return boxes == 1 ? std::nullopt : std::optional(boxes);
+        };
+        EXPECT_EQ(WaitUntil(700ms, otherThanOne, 20ms).value_or(1), 1u) << "one box at a time";
         return box;
     }
     // Clicks the box's only button: the dark text in its bottom band, where
@@ -286,13 +288,10 @@ TEST_F(HostileUse, AHintWindowAnotherClientDestroysIsMadeAgainForTheNextHint)
 // moving on to another control takes a moment to get there.
 std::optional<ShownWindow> WaitForHintAt(XSession& Session, int X)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    do {
-        if (const auto hint = Session.WaitForHint(0ms); hint && hint->Rect.X == X)
-            return hint;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+    return WaitUntil(2s, [&] {
+        const auto hint = Session.WaitForHint(0ms);
+        return hint && hint->Rect.X == X ? hint : std::nullopt;
+    });
 }
 
 // What another program does to the hint window to take it away from
@@ -386,18 +385,17 @@ TEST_F(HostileUse, AFrameAnotherClientWritesAroundThePromptThatCannotBeOneLeaves
     for (const auto& extents : noFrames) {
         SCOPED_TRACE(::testing::PrintToString(extents));
         session_.SetProperty32(prompt->Id, "_NET_FRAME_EXTENTS", extents);
-        const auto until = std::chrono::steady_clock::now() + 700ms;
-        while (std::chrono::steady_clock::now() < until) {
-            ASSERT_EQ(promptRect(), prompt->Rect) << "the prompt stays in the middle of the screen";
-            std::this_thread::sleep_for(20ms);
-        }
+        const auto moved = [&] {
+            const ScreenRect now = promptRect();
+            return now == prompt->Rect ? std::nullopt : std::optional(now);
+        };
+        ASSERT_EQ(WaitUntil(700ms, moved, 20ms).value_or(prompt->Rect), prompt->Rect)
+            << "the prompt stays in the middle of the screen";
     }
 
     // A title bar 20 pixels high: the prompt goes 10 pixels down.
     session_.SetProperty32(prompt->Id, "_NET_FRAME_EXTENTS", {0, 0, 20, 0});
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until && promptRect().Y == prompt->Rect.Y)
-        std::this_thread::sleep_for(20ms);
+    WaitUntil(3s, [&] { return promptRect().Y != prompt->Rect.Y; }, 20ms);
     EXPECT_EQ(promptRect().Y, prompt->Rect.Y + 10);
     EXPECT_EQ(promptRect().X, prompt->Rect.X);
     EXPECT_TRUE(session_.TessivoRunning());
@@ -432,11 +430,7 @@ TEST_F(HostileUse, AfterThePromptAShownHintSwitchesToTheOtherGroupBoxWithoutGoin
     ASSERT_TRUE(session_.EnterDuration(LeftDuration, "3"));
     ASSERT_TRUE(session_.HintAt(LeftColour));
     session_.RestOn(RightColour);
-    const auto until = std::chrono::steady_clock::now() + WellOverThePause;
-    while (std::chrono::steady_clock::now() < until) {
-        ASSERT_FALSE(session_.WaitForNoHint(0ms)) << "a hint shows all along";
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_FALSE(WaitUntil(WellOverThePause, [&] { return session_.WaitForNoHint(0ms); })) << "a hint shows all along";
     const auto hint = session_.WaitForHint(0ms);
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->Rect.X, session_.ScreenX(RightColour)) << "the right group box's hint";
@@ -613,24 +607,18 @@ public:
         }
         const fs::path cookie = Folder / "server-cookie";
         std::ofstream(cookie, std::ios::binary) << entry;
-        int ends[2];
-        if (pipe(ends) != 0)
-            throw std::runtime_error("pipe failed");
+        TestPipe displayNumber;
         pid_ = fork();
         if (pid_ == 0) {
-            close(ends[0]);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, STDERR_FILENO);
             dup2(quiet, STDOUT_FILENO);
-            const std::string fd = std::to_string(ends[1]);
+            const std::string fd = std::to_string(displayNumber.WritingEndForProgram());
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", cookie.c_str(), "-nolisten", "tcp", nullptr);
             _exit(127);
         }
-        close(ends[1]);
-        char c = 0;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            number_ += c;
-        close(ends[0]);
+        displayNumber.CloseWritingEnd();
+        number_ = displayNumber.ReadLine(10s);
         if (number_.empty())
             throw std::runtime_error("Xvfb did not start");
     }
@@ -749,17 +737,6 @@ TEST_F(HostileUse, InAWaylandSessionWithAnX11DisplayTessivoRunsOnX11AndPrintsNot
     EXPECT_EQ(session_.TessivoLog(), "");
 }
 
-bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Within;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // The user's folders a program could write to, each fresh and empty, and
 // the environment that points Tessivo at them.
 class EmptyUserFolders {
@@ -827,7 +804,7 @@ protected:
         session_.Type("#" + Hex);
         session_.PressChord("Alt_L", "a"); // "Add to Custom Colors"
         const QColor colour(QString::fromStdString("#" + Hex));
-        EXPECT_TRUE(WaitUntil(2s, [&] { return Wells(*dialog).Contains({colour.red(), colour.green(), colour.blue()}); }))
+        EXPECT_TRUE(WaitUntil(2s, [&] { return Wells(*dialog).Contains({colour.red(), colour.green(), colour.blue()}); }, 20ms))
             << "added to the custom colours";
         // Back to the colour's field, so that Return means OK rather than
         // the button the mnemonic gave the focus.
@@ -917,7 +894,7 @@ public:
             _exit(127);
         }
         struct stat status {};
-        if (!WaitUntil(10s, [&] { return stat(File().c_str(), &status) == 0 && status.st_size > 0; }))
+        if (!WaitUntil(10s, [&] { return stat(File().c_str(), &status) == 0 && status.st_size > 0; }, 20ms))
             ADD_FAILURE() << "the FUSE server did not mount " << mountpoint_;
     }
     ~StallingMount()
@@ -1353,7 +1330,7 @@ TEST_F(HostileUse, AFolderNameWithAnEscapeAndALineEndStaysOneLineOfTheTrace)
     session_.ClickOn(LeftGraphic);
     session_.RestOn(LeftColour);
     ASSERT_TRUE(WaitForOneBox()) << "the box about the missing picture";
-    ASSERT_TRUE(WaitUntil(5s, [&] { return session_.TessivoLog().find("paint failed") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil(5s, [&] { return session_.TessivoLog().find("paint failed") != std::string::npos; }, 20ms));
     const std::string log = session_.TessivoLog();
     EXPECT_NE(log.find("/Tess\\x1b[31m\\nivo/hint.bmp."), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;

@@ -1,6 +1,7 @@
 #include "WaylandSession.h"
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -24,17 +23,6 @@ constexpr int OutputWidth = 640, OutputHeight = 400;
 // The desktop's colour, which no window of Tessivo's has.
 constexpr Rgb Desktop{32, 64, 96};
 const std::string Socket = "tessivo-wayland";
-
-bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Within;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 ServerOptions ScreenFor(const WestonOptions& Options)
 {

@@ -1,6 +1,8 @@
 #include "XSession.h"
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/TestPipe.h"
+#include "support/WaitUntil.h"
 
 // Qt before Xlib: Xlib's macros break Qt's headers.
 #include <QImage>
@@ -21,13 +23,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <set>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,26 +48,19 @@ int Brightness(const Rgb& Colour)
 // connects, naming the client's process.
 std::pair<int, std::string> StartXvfb(const ServerOptions& Options, const std::string& Log)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe failed");
+    TestPipe displayNumber;
     const int pid = fork();
     if (pid == 0) {
-        close(pipeEnds[0]);
         const int log = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDERR_FILENO);
         dup2(log, STDOUT_FILENO);
-        const std::string fd = std::to_string(pipeEnds[1]);
+        const std::string fd = std::to_string(displayNumber.WritingEndForProgram());
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Options.Screen.c_str(), "-nolisten", "tcp",
             "-audit", "4", nullptr);
         _exit(127);
     }
-    close(pipeEnds[1]);
-    std::string number;
-    char c = 0;
-    while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeEnds[0]);
+    displayNumber.CloseWritingEnd();
+    const std::string number = displayNumber.ReadLine(10s);
     if (number.empty())
         throw std::runtime_error("Xvfb did not start: is it installed?");
     return {pid, ":" + number};
@@ -165,11 +158,7 @@ XSession::XSession(const ServerOptions& Options)
     } else {
         display_ = Options.Display;
     }
-    for (int tries = 0; tries < 200 && !x_; ++tries) {
-        x_ = XOpenDisplay(display_.c_str());
-        if (!x_)
-            std::this_thread::sleep_for(10ms);
-    }
+    x_ = WaitUntil(2s, [&] { return XOpenDisplay(display_.c_str()); });
     if (!x_)
         throw std::runtime_error("cannot open " + display_);
     // The settings live as long as this connection: Xvfb resets itself
@@ -395,14 +384,6 @@ std::string XSession::TessivoLog() const
     return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
-std::string XSession::TessivoOutput() const
-{
-    std::ifstream log(folder_ + "/tessivo.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
-}
-
 void XSession::StartWindowManager(const std::vector<std::string>& Command)
 {
     // What the window manager starts may outlive its parent (xfwm4's
@@ -440,13 +421,15 @@ void XSession::StartWindowManager(const std::vector<std::string>& Command)
     if (!client)
         throw std::runtime_error("cannot open " + display_);
     const ::Window probe = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
-    bool framing = false;
-    for (int attempt = 0; attempt < 20 && !framing; ++attempt) {
-        XUnmapWindow(client, probe);
-        XMapWindow(client, probe);
-        XSync(client, False);
-        framing = WaitUntil(500ms, [&] { return InFrame(probe); });
-    }
+    const bool framing = WaitUntil(
+        10s,
+        [&] {
+            XUnmapWindow(client, probe);
+            XMapWindow(client, probe);
+            XSync(client, False);
+            return WaitUntil(500ms, [&] { return InFrame(probe); });
+        },
+        0ms);
     XCloseDisplay(client);
     if (!framing)
         throw std::runtime_error(Command.front() + " did not frame a window");
@@ -982,17 +965,6 @@ std::vector<XSession::TopLevel> XSession::MappedTopLevels()
     if (children)
         XFree(children);
     return windows;
-}
-
-bool XSession::WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Within;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return Done();
 }
 
 void XSession::Sync()

@@ -132,8 +132,6 @@ public:
     std::string TessivoLog() const;
     ScreenRect MainWindow() const { return main_.Rect; }
     XWindowId MainWindowId() const { return main_.Id; }
-    // What Tessivo has written on its standard output and error streams.
-    std::string TessivoOutput() const;
     // Lowers Tessivo's limit of open files to the descriptors it holds now,
     // so that the next one it asks for is refused; and gives it back the
     // limit it had.
@@ -256,7 +254,6 @@ private:
     };
     std::vector<TopLevel> MappedTopLevels();
     void WaitForMainWindow();
-    bool WaitUntil(std::chrono::milliseconds Within, const std::function<bool()>& Done);
     // Waits until a dialog has the focus and is painted.
     void WaitUntilReady(const ShownWindow& Dialog);
     // Whether what the server shows in the rectangle is no longer the bare

@@ -2,6 +2,8 @@
 // the public bitmap suite of good, questionable and bad files.
 #include "support/BitmapFiles.h"
 #include "support/Sanitizers.h"
+#include "support/TestPipe.h"
+#include "support/WaitUntil.h"
 
 #include "classlib/Bitmap.h"
 #include "classlib/SysUtils.h"
@@ -483,10 +485,9 @@ public:
     {
         if (Reader() <= 0 || kill(Reader(), SIGKILL) != 0)
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (OwnChildren().contains(Reader()) && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return !OwnChildren().contains(Reader());
+        return WaitUntil(
+            std::chrono::seconds(5), [this] { return !OwnChildren().contains(Reader()); },
+            [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50); });
     }
 
 private:
@@ -611,12 +612,9 @@ TEST(Folder, AReaderThatCannotBeStartedIsToldAsSuch)
 // "loaded".
 std::string LoadWithLittleAddressSpaceLeft(const std::string& Path)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
+    TestPipe channel;
     const pid_t child = fork();
     if (child == 0) {
-        close(channel[0]);
         std::string said = "loaded";
         long long mappedKiB = 0;
         std::ifstream status("/proc/self/status");
@@ -635,17 +633,11 @@ std::string LoadWithLittleAddressSpaceLeft(const std::string& Path)
         } catch (const std::exception& error) {
             said = std::string("escaped: ") + error.what();
         }
-        [[maybe_unused]] const ssize_t written = write(channel[1], said.data(), said.size());
+        [[maybe_unused]] const ssize_t written = write(channel.WritingEnd(), said.data(), said.size());
         _exit(0);
     }
-    close(channel[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, std::size_t(count));
-    close(channel[0]);
     waitpid(child, nullptr, 0);
-    return said;
+    return channel.Drain();
 }
 
 // A header that claims a 4096 x 8192 picture at 32 bits, 128 MiB of pixels,

@@ -3,6 +3,7 @@
 // crash or hang, no hint may stay after the mouse leaves, and every failed
 // paint is reported through the exception handling.
 #include "support/BitmapFiles.h"
+#include "support/ChildProcess.h"
 #include "support/FormFixture.h"
 #include "support/HintPicture.h"
 
@@ -15,10 +16,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <csignal>
 #include <random>
 #include <set>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,11 +32,7 @@ public:
         if (pid_ == 0)
             Run();
     }
-    ~PictureVandal()
-    {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    ~PictureVandal() { KillProcess(pid_); }
     const std::string& Path() const { return picture_.Path(); }
 
 private:

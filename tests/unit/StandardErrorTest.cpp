@@ -16,7 +16,7 @@ namespace {
 
 TEST(StandardError, APipeNobodyReadsLosesWholeLinesAndIsToldHowManyOnceItIsRead)
 {
-    const TestPipe pipe;
+    TestPipe pipe;
     TLineWriter writer(pipe.WritingEnd());
     const std::string line(99, 'x');
     // Far more than a pipe holds: a writer that waited for room would never
@@ -44,7 +44,7 @@ TEST(StandardError, APipeNobodyReadsLosesWholeLinesAndIsToldHowManyOnceItIsRead)
 
 TEST(StandardError, ALineLongerThanOneWriteIsCutBeforeTheCharacterThatWouldNotFit)
 {
-    const TestPipe pipe;
+    TestPipe pipe;
     TLineWriter writer(pipe.WritingEnd());
     std::string accented;
     for (int count = 0; count < PIPE_BUF; ++count)
