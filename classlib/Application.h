@@ -21,6 +21,7 @@
 #include <vector>
 
 class TApplicationEvents;
+class TDisplayOpening;
 class TForm;
 class THintInput;
 class THintManager;
@@ -118,8 +119,6 @@ private:
     friend class TApplicationEvents;
     // Qt's application object and what comes with it; it lives in Application.cpp.
     class TWindowSystem;
-    // The watch on Qt while it opens the X11 display, in Application.cpp.
-    class TDisplayOpening;
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
