@@ -186,7 +186,7 @@ std::string UsageLine(const std::string& ProgramName)
 std::string HelpText(const std::string& ProgramName)
 {
     return "Usage: " + ProgramName + " [--trace-hints] [QT-OPTION]...\n"
-        "Tessivo, a lab for customised hints (tooltips), on X11.\n"
+        "Tessivo, a lab for customised hints (tooltips), on Wayland or X11.\n"
         "\n"
         "  --trace-hints  tell every hint's life on standard error: rest, the show-hint\n"
         "                 event's changes, show, hide with its reason, failed paints\n"
@@ -196,7 +196,8 @@ std::string HelpText(const std::string& ProgramName)
         "\n"
         "Qt's standard options are accepted too, such as -style NAME, -platformtheme NAME,\n"
         "-stylesheet FILE, -reverse, -qwindowgeometry GEOMETRY and -display DISPLAY;\n"
-        "-platform is read but Tessivo runs on X11 whatever it says.\n"
+        "-platform wayland or -platform xcb opens only that window system; without it,\n"
+        "Tessivo opens the Wayland compositor WAYLAND_DISPLAY names if it answers, else X11.\n"
         "\n"
         "Keyboard: Ctrl+F1 shows the focused control's hint, Tab and Shift+Tab move it\n"
         "with the focus, Esc hides it.\n"

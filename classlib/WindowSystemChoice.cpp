@@ -13,23 +13,28 @@ TWindowSystemChoice X11Needing(const char* XDisplay, const std::string& Needs, c
 {
     if (!Named(XDisplay))
         throw Exception(Needs + "DISPLAY is not set");
-    return {TWindowSystemChoice::TKind::X11, Needs, Told};
+    return {TWindowSystemChoice::TKind::X11, XDisplay, Needs, Told};
+}
+
+TWindowSystemChoice WaylandNamed(const char* WaylandDisplay)
+{
+    return {TWindowSystemChoice::TKind::Wayland, Named(WaylandDisplay) ? WaylandDisplay : "", "Needs a Wayland compositor, and ", {}};
 }
 
 } // namespace
 
-TWindowSystemChoice ChooseWindowSystem(std::string_view Asked, const char* WaylandDisplay, const char* XDisplay,
+TWindowSystemChoice WindowSystemToOpen(std::string_view Asked, const char* WaylandDisplay, const char* XDisplay,
     const std::function<std::string()>& WhyNoCompositor)
 {
     using TKind = TWindowSystemChoice::TKind;
     if (Asked == "offscreen")
-        return {TKind::Offscreen, {}, {}};
+        return {TKind::Offscreen, {}, {}, {}};
     if (Asked == "xcb")
         return X11Needing(XDisplay, "Needs an X11 display, and ");
     if (Asked == "wayland") {
         if (const std::string why = WhyNoCompositor(); !why.empty())
             throw Exception("Needs a Wayland compositor, and " + why);
-        return {TKind::Wayland, "Needs a Wayland compositor, and ", {}};
+        return WaylandNamed(WaylandDisplay);
     }
     if (!Named(WaylandDisplay)) {
         if (!Named(XDisplay))
@@ -38,6 +43,6 @@ TWindowSystemChoice ChooseWindowSystem(std::string_view Asked, const char* Wayla
     }
     const std::string why = WhyNoCompositor();
     if (why.empty())
-        return {TKind::Wayland, "Needs a Wayland compositor, and ", {}};
+        return WaylandNamed(WaylandDisplay);
     return X11Needing(XDisplay, "Needs a Wayland compositor or an X11 display: " + why + ", and ", "Runs on X11, as " + why);
 }

@@ -10,6 +10,8 @@
 struct TWindowSystemChoice {
     enum class TKind { Offscreen, X11, Wayland };
     TKind Kind = TKind::X11;
+    // The display to open, as the environment names it.
+    std::string Display;
     // How the line that tells why the window system could not be opened
     // begins: what the program needs, and what it tried besides.
     std::string Needs;
@@ -25,5 +27,5 @@ struct TWindowSystemChoice {
 // "offscreen" names Qt's offscreen platform, for tests; anything else is
 // left to the program's own choice. Raises Exception with the one line
 // that says why, when nothing can serve.
-TWindowSystemChoice ChooseWindowSystem(std::string_view Asked, const char* WaylandDisplay, const char* XDisplay,
+TWindowSystemChoice WindowSystemToOpen(std::string_view Asked, const char* WaylandDisplay, const char* XDisplay,
     const std::function<std::string()>& WhyNoCompositor);

@@ -171,7 +171,7 @@ TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)
 {
     const Outcome run = RunWithoutDisplay({"-style", "fusion"});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("Needs an X11 display"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Needs a Wayland compositor or an X11 display"), std::string::npos) << run.Err;
 }
 
 TEST(TessivoCommandLine, QtsOwnOptionsReachQt)

@@ -72,7 +72,7 @@ real_executable_beside_picture() {
 title_from_real_executable() {
   local message status=0
   message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tree/usr/bin/tessivo" 2>&1) || status=$?
-  [ "$status" -eq 1 ] && [[ $message == "Tessivo: Needs an X11 display"* ]]
+  [ "$status" -eq 1 ] && [[ $message == "Tessivo: Needs a Wayland compositor or an X11 display"* ]]
 }
 
 icons_at_their_sizes() {

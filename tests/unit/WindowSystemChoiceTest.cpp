@@ -38,8 +38,12 @@ bool ExpectChoice(const Row& Expected)
         return Expected.Why;
     };
     try {
-        const TWindowSystemChoice choice = ChooseWindowSystem(Expected.Asked, Expected.WaylandDisplay, Expected.XDisplay, why);
+        const TWindowSystemChoice choice = WindowSystemToOpen(Expected.Asked, Expected.WaylandDisplay, Expected.XDisplay, why);
         EXPECT_EQ(choice.Kind, Expected.Kind);
+        const char* opened = choice.Kind == TKind::X11 ? Expected.XDisplay
+            : choice.Kind == TKind::Wayland           ? Expected.WaylandDisplay
+                                                      : nullptr;
+        EXPECT_EQ(choice.Display, opened ? opened : "");
         EXPECT_EQ(choice.Needs, Expected.Needs);
         EXPECT_EQ(choice.Told, Expected.Told);
     } catch (const Exception& error) {
