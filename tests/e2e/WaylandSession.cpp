@@ -24,6 +24,9 @@ constexpr int OutputWidth = 640, OutputHeight = 400;
 constexpr Rgb Desktop{32, 64, 96};
 const std::string Socket = "tessivo-wayland";
 
+// The smallest window that can be Tessivo's, which the pointer is not.
+constexpr int SmallestWindow = 100;
+
 ServerOptions ScreenFor(const WestonOptions& Options)
 {
     ServerOptions server;
@@ -31,11 +34,14 @@ ServerOptions ScreenFor(const WestonOptions& Options)
     return server;
 }
 
-// No panel, no screen lock, no blanking: the output shows the desktop's
-// colour and the clients' windows, and nothing else but the pointer.
+// No panel, no screen lock, no blanking, no animation: the output shows
+// the desktop's colour and the clients' windows as they are, and nothing
+// else but the pointer.
 void WriteWestonConfiguration(const std::string& Path)
 {
-    std::ofstream(Path) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\nlocking=false\n";
+    std::ofstream(Path) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\npanel-position=none\n"
+                           "locking=false\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
+                           "focus-animation=none\n";
 }
 
 } // namespace
@@ -66,9 +72,10 @@ WaylandSession::WaylandSession(const WestonOptions& Options)
         _exit(127);
     }
     setpgid(westonPid_, westonPid_);
+    // The pointer starts in the middle of the screen, where Weston draws it.
     const bool ready = WaitUntil(10s, [this] {
         return std::filesystem::exists(folder_ + "/" + Socket)
-            && screen_.Grab({OutputWidth * scale_ / 2, OutputHeight * scale_ / 2, 1, 1}).Contains(Desktop);
+            && screen_.Grab({OutputWidth * scale_ / 4, OutputHeight * scale_ / 4, 1, 1}).Contains(Desktop);
     });
     if (!ready)
         throw std::runtime_error("weston did not show its desktop: is weston installed? See " + folder_ + "/weston.log");
@@ -98,7 +105,7 @@ void WaylandSession::StartTessivo(StartOptions Options)
     Options.Arguments.insert(Options.Arguments.begin(), "--trace-hints");
     screen_.LaunchTessivo(Options);
     // The window counts as shown once it has stood painted in one place for
-    // a moment: the shell may still be fading it in.
+    // a moment: the shell may still be placing it.
     std::optional<ScreenRect> placed;
     auto placedSince = std::chrono::steady_clock::now();
     const bool shown = WaitUntil(10s, [&] {
@@ -107,7 +114,8 @@ void WaylandSession::StartTessivo(StartOptions Options)
             placed = found;
             placedSince = std::chrono::steady_clock::now();
         }
-        return placed && std::chrono::steady_clock::now() - placedSince >= 300ms;
+        return placed && placed->Width >= SmallestWindow && placed->Height >= SmallestWindow
+            && std::chrono::steady_clock::now() - placedSince >= 300ms;
     });
     if (!shown)
         throw std::runtime_error("Tessivo's main window did not show on the compositor: " + screen_.TessivoLog());
@@ -117,26 +125,28 @@ void WaylandSession::StartTessivo(StartOptions Options)
 
 std::optional<ScreenRect> WaylandSession::FindMainWindow()
 {
-    // Without its decorations, the window is where the window's own colour
-    // is, the commonest colour on the output that is not the desktop's.
-    const Pixels output = screen_.Grab({0, 0, OutputWidth * scale_, OutputHeight * scale_});
-    Pixels window = output;
-    std::erase(window.Data, Desktop);
-    if (window.Data.empty())
-        return std::nullopt;
-    const Rgb colour = window.Commonest();
-    windowColour_ = colour;
+    // Weston draws the pointer on its output: seen with the pointer in two
+    // opposite corners, the window is all of the output that is not the
+    // desktop in both, and its colour is the commonest there.
+    const ScreenRect output{0, 0, OutputWidth * scale_, OutputHeight * scale_};
+    screen_.MovePointer(0, 0);
+    const Pixels first = screen_.Grab(output);
+    screen_.MovePointer(output.Width - 1, output.Height - 1);
+    const Pixels second = screen_.Grab(output);
     int left = output.Width, top = output.Height, right = -1, bottom = -1;
+    std::vector<Rgb> window;
     for (int y = 0; y < output.Height; ++y)
         for (int x = 0; x < output.Width; ++x)
-            if (output.At(x, y) == colour) {
+            if (!(first.At(x, y) == Desktop) && !(second.At(x, y) == Desktop)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
+                window.push_back(second.At(x, y));
             }
     if (right < 0)
         return std::nullopt;
+    windowColour_ = Pixels{1, int(window.size()), window}.Commonest();
     return ScreenRect{left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -214,7 +224,7 @@ std::optional<std::vector<std::string>> WaylandSession::WaitForTraceLine(
 
 std::optional<TracedHint> WaylandSession::WaitForShow(std::chrono::milliseconds Within)
 {
-    static const std::regex show(R"( show (\w+) "([^"]*)" at (-?\d+),(-?\d+) size (\d+)x(\d+))");
+    static const std::regex show(R"trace( show (\w+) "([^"]*)" at (-?\d+),(-?\d+) size (\d+)x(\d+))trace");
     const auto groups = WaitForTraceLine(show, Within);
     if (!groups)
         return std::nullopt;

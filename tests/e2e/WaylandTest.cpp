@@ -63,7 +63,7 @@ TEST_F(Wayland, EveryWayOfDismissingAHintHoldsAsOnX11)
         const char* Reason;
     };
     const std::vector<Row> rows{
-        {"a press", [&] { screen.Click(session_.ScreenX(LeftColour.X), session_.ScreenY(LeftColour.Y)); }, "press"},
+        {"a press", [&] { screen.Click(session_.ScreenX(LeftReset.X), session_.ScreenY(LeftReset.Y)); }, "press"},
         {"Esc", [&] { screen.PressKey("Escape"); }, "esc"},
         {"another key", [&] { screen.PressKey("a"); }, "key"},
         {"the time-out", [] {}, "time-out"},
@@ -72,7 +72,7 @@ TEST_F(Wayland, EveryWayOfDismissingAHintHoldsAsOnX11)
         SCOPED_TRACE(row.What);
         ASSERT_TRUE(session_.HintAt(LeftReset));
         row.Dismiss();
-        EXPECT_EQ(session_.WaitForHide(4s), row.Reason);
+        EXPECT_EQ(session_.WaitForHide(4s), std::optional<std::string>(row.Reason));
         // Gone for good while the pointer stays on the control.
         screen.MovePointer(session_.ScreenX(LeftReset.X) + 1, session_.ScreenY(LeftReset.Y));
         EXPECT_FALSE(session_.WaitForShow(1s));
