@@ -97,7 +97,7 @@ public:
     TExceptionEvent OnException;
     // The default handling of an exception that reached the application: a
     // modal box with its message while no such box is open already.
-    void HandleException(const std::exception& E) override;
+    void HandleException(const std::exception& E);
     // The error box: the message with a full stop, captioned with the title;
     // before the window system is open, one line on the standard error stream.
     void ShowException(const std::exception& E);

@@ -14,10 +14,10 @@ public:
     TApplicationServices(const TApplicationServices&) = delete;
     TApplicationServices& operator=(const TApplicationServices&) = delete;
 
-    // The application's default handling of an exception that must not
-    // reach the window system, at once or once control is back in the
-    // message loop (a second report while one is pending adds nothing).
-    virtual void HandleException(const std::exception& E) = 0;
+    // The application's handling of an exception that must not reach the
+    // window system, once control is back in the message loop (a second
+    // report while one is pending adds nothing). The library comes here
+    // only through CallFromEventLoop below.
     virtual void HandleExceptionLater(const std::exception& E) = 0;
     // What dialogs are captioned with and stand over.
     virtual std::string Title() const = 0;
@@ -39,13 +39,16 @@ private:
 };
 
 // Runs Handler, code of the class library that Qt's event dispatch calls
-// (an event filter, a window's event handler, a timer, a queued call, a
-// filter of the window system's own events). No exception may pass back into Qt: its GUI and widget
-// libraries are built without exception support, and one that crossed their
-// code would skip its clean-up. What Handler lets out goes to the application's
-// exception handling once control is back in the message loop, so that no
-// box opens in the middle of the event's handling and a burst of failures
-// makes one report.
+// (an event filter, a window's event handler or paint, a signal, a timer, a
+// queued call, a filter of the window system's own events): every such
+// entry from Qt goes through here. No exception may pass back into Qt: its
+// GUI and widget libraries are built without exception support, and one
+// that crossed their code would skip its clean-up. This is the one place
+// where the library reports an error: the code Handler runs catches an
+// exception only to put its own state right, and lets it go on. What
+// Handler lets out goes to the application's exception handling once
+// control is back in the message loop, so that no box opens in the middle
+// of the event's handling and a burst of failures makes one report.
 template <class THandler>
 void CallFromEventLoop(THandler&& Handler)
 {

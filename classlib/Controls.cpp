@@ -164,13 +164,8 @@ void TControl::SetParentComponent(TComponent* Parent)
 
 void TControl::Click()
 {
-    if (!OnClick)
-        return;
-    try {
+    if (OnClick)
         OnClick(this);
-    } catch (const std::exception& error) {
-        TApplicationServices::Running().HandleException(error);
-    }
 }
 
 TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TControlWidget> Widget)

@@ -69,8 +69,9 @@ public:
     // it; nested in anything else, it raises EFormReadError.
     void SetParentComponent(TComponent* Parent) override;
 
-    // Raises OnClick; errors in the handler go to the application's default
-    // exception handling.
+    // Raises OnClick; an error in the handler goes on to the caller. A click
+    // of the window system's has it reported once the click has been
+    // handled (CallFromEventLoop, classlib/ApplicationServices.h).
     virtual void Click();
 
 protected:

@@ -1,13 +1,13 @@
 // What the hint manager needs of the application it serves: its hint
-// settings, the hint window class and the screen, its show-hint event, the
-// owner of the hint windows and where an error in showing a hint goes. The
-// application is the host; a test may be one too.
+// settings, the hint window class and the screen, its show-hint event and
+// the owner of the hint windows. An error in showing a hint is no concern of
+// the host's: the hint manager puts its own state right and lets the error
+// go on to its caller. The application is the host; a test may be one too.
 #pragma once
 
 #include "classlib/Graphics.h"
 #include "classlib/HintInfo.h"
 
-#include <exception>
 #include <string>
 
 class TComponent;
@@ -28,7 +28,6 @@ public:
     virtual void DoShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo) = 0;
     // Owns and frees the hint windows that the hint manager makes.
     virtual TComponent& HintWindowOwner() = 0;
-    virtual void HandleException(const std::exception& E) = 0;
 
 protected:
     ~THintHost() = default;

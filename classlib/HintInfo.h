@@ -54,8 +54,12 @@ struct THintInfo {
     TPoint HintPos;
     int HintMaxWidth = 0;
     TColor HintColor = clInfoBk;
+    // The hint control's area on the screen. The show-hint event may change
+    // it, but nothing reads it afterwards.
     TRect CursorRect;
     TPoint CursorPos;
+    // Filled with 0. The show-hint event may change it, but nothing reads
+    // it afterwards.
     int ReshowTimeout = 0;
     int HideTimeout = 0;
     std::string HintStr;

@@ -211,10 +211,11 @@ bool THintManager::ShowHintOf(TControl& Control, THintSource Source)
         hideTimeout_ = info.HideTimeout;
         TraceShow(*clock_, window.ClassName(), text, window.BoundsRect(), info.HintColor, hideTimeout_);
         return true;
-    } catch (const std::exception& error) {
+    } catch (...) {
+        // The hint cannot show: it goes as if dismissed.
         HideHint(movedOn);
-        host_.HandleException(error);
-        return false;
+        TransitionTo(TState::Spent, &Control);
+        throw;
     }
 }
 
@@ -299,11 +300,11 @@ void THintManager::TransitionTo(TState State, TControl* Control)
     control_ = Control;
     try {
         BeginState(State);
-    } catch (const std::exception& error) {
-        // The hint cannot come: it goes as if dismissed, reported once.
+    } catch (...) {
+        // The hint cannot come: it goes as if dismissed.
         HideHint(THideReason::Failure);
         TransitionTo(TState::Spent, control_.Get());
-        host_.HandleException(error);
+        throw;
     }
 }
 

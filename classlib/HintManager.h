@@ -43,9 +43,11 @@
 // has left the control. The mouse leaving the application's windows, and
 // the hint control being freed, lead to Idle from every state but Blocked.
 // Entering Pausing also makes the hint window the coming hint will most
-// likely need, so that showing it is quick. When starting the clock or
-// making that window fails, the hint goes as if dismissed (Spent) and the
-// failure is reported once. Every hint that goes, goes for a reason
+// likely need, so that showing it is quick. When starting the clock, making
+// that window or showing the hint fails, the hint goes as if dismissed
+// (Spent) and the error goes on to the input's caller, which reports it
+// once control is back in the message loop (CallFromEventLoop,
+// classlib/ApplicationServices.h). Every hint that goes, goes for a reason
 // (THideReason, classlib/HintVocabulary.h), which the trace of hints tells
 // (classlib/HintTrace.h).
 //
@@ -134,7 +136,9 @@ private:
     // The focused control's hint at once, for Ctrl+F1.
     void ShowFocusedHint(TControl* Focused);
     // Prepares, offers to the show-hint event and shows the control's hint;
-    // false when the hint turned out to have nothing to show.
+    // false when the hint turned out to have nothing to show. When showing
+    // fails, the hint is hidden and the manager Spent on the control before
+    // the error goes on.
     bool ShowHintOf(TControl& Control, THintSource Source);
     THintInfo FreshHintInfo(TControl& Control, THintSource Source) const;
     // Where the hint that the keyboard brings starts: below the control, on

@@ -45,10 +45,12 @@ protected:
         QAccessibleEvent event(this, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&event);
     }
+    // A message box opened from inside a paint would paint again beneath
+    // itself: a failed paint is reported once the paint has ended.
     void paintEvent(QPaintEvent*) override
     {
         TPainter painter(this);
-        window_.PaintWindow(painter);
+        CallFromEventLoop([&] { window_.PaintWindow(painter); });
     }
     // The window system has the last word on where the window is.
     void moveEvent(QMoveEvent*) override { window_.StoreBounds(FromQRect(geometry())); }
@@ -192,18 +194,14 @@ void THintWindow::PaintWindow(TPainter& Painter)
     Painter.resetTransform();
     Painter.translate(BorderWidth, BorderWidth);
     canvas_.BeginPaint(Painter);
-    // A message box opened from inside a paint would paint again beneath
-    // itself; an error is reported once the paint has ended, after those
-    // that listen for it have been told.
-    CallFromEventLoop([this] {
-        try {
-            Paint();
-        } catch (const std::exception& error) {
-            if (OnPaintFailed)
-                OnPaintFailed(error);
-            throw;
-        }
-    });
+    try {
+        Paint();
+    } catch (const std::exception& error) {
+        canvas_.EndPaint();
+        if (OnPaintFailed)
+            OnPaintFailed(error);
+        throw;
+    }
     canvas_.EndPaint();
 }
 

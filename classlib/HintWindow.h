@@ -48,7 +48,9 @@ public:
     int ClientHeight() const override;
 
     // Paints the frame and the background, then the client area through
-    // Paint, with the painter the window system lends for one paint.
+    // Paint, with the painter the window system lends for one paint. An
+    // error in Paint goes on to the caller once the canvas has given the
+    // painter back and OnPaintFailed has been told.
     void PaintWindow(TPainter& Painter);
     // Told of an error that ended a paint, before the error is reported;
     // the hint manager tells it in the trace of hints.

@@ -1,5 +1,7 @@
 #include "support/ManualClock.h"
 
+#include "classlib/ApplicationServices.h"
+
 void TManualClock::Start(int Milliseconds, std::function<void()> Elapsed)
 {
     deadline_ = now_ + Milliseconds;
@@ -20,7 +22,7 @@ void TManualClock::Advance(int Milliseconds)
         running_ = false;
         // The callback may start the clock again, for a moment still within reach.
         auto elapsed = elapsed_;
-        elapsed();
+        CallFromEventLoop(elapsed);
     }
     now_ = target;
 }

@@ -12,7 +12,9 @@ public:
     void Stop() override;
     long long Now() const override { return now_; }
 
-    // Moves time on, firing the request when its moment is reached.
+    // Moves time on, firing the request when its moment is reached as the
+    // message loop fires the precise clock's: what the request lets out is
+    // reported once control is back in the loop.
     void Advance(int Milliseconds);
     bool Running() const { return running_; }
     // Milliseconds until the pending request fires.

@@ -9,6 +9,7 @@
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinApi.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -278,6 +279,23 @@ TEST_F(GraphicHint, AFailedPaintIsReportedOnceAfterwardsAndTheNextPaintTriesAgai
         DeliverQueuedEvents();
         EXPECT_EQ(errors_.size(), 1u);
     }
+}
+
+TEST_F(GraphicHint, AFailedPaintTellsItsListenersAndLetsTheErrorGoOnWithTheCanvasGivenBack)
+{
+    RemovePicture();
+    std::vector<std::string> told;
+    window_->OnPaintFailed = [&](const std::exception& E) { told.push_back(E.what()); };
+    WidgetOf(*window_).resize(100, 32);
+    QImage image(WidgetOf(*window_).size(), QImage::Format_RGB32);
+    {
+        TPainter painter(&image);
+        EXPECT_THROW(window_->PaintWindow(painter), EFOpenError);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot open file " + picture_.Path()});
+    EXPECT_THROW(window_->Canvas().TextOut(0, 0, "fuori"), Exception) << "no painter is left lent to the canvas";
+    DeliverQueuedEvents();
+    EXPECT_TRUE(errors_.empty()) << "the caller decides what becomes of the error";
 }
 
 TEST_F(GraphicHint, DefaultHandlingShowsTheMessageWithAFullStop)

@@ -51,6 +51,19 @@ TEST(ManualClock, ARequestMadeWhileFiringIsKeptWithinTheSameAdvance)
     EXPECT_EQ(order.size(), 2u) << "a stopped request never fires";
 }
 
+TEST(ManualClock, AFailureWhenItFiresGoesToTheApplicationOnceBackInTheLoopAsThePreciseClocksDoes)
+{
+    std::vector<std::string> reports;
+    Application->OnException = [&](TObject*, const std::exception& E) { reports.push_back(E.what()); };
+    TManualClock clock;
+    clock.Start(1, [] { throw Exception("The hint failed"); });
+    EXPECT_NO_THROW(clock.Advance(1));
+    EXPECT_TRUE(reports.empty()) << "nothing is reported while it fires";
+    QCoreApplication::processEvents();
+    Application->OnException = nullptr;
+    EXPECT_EQ(reports, std::vector<std::string>{"The hint failed"});
+}
+
 // Runs the message loop until Done or a generous limit, whichever comes first.
 void RunLoopUntil(const bool& Done, int LimitMs)
 {

@@ -8,11 +8,13 @@
 #include "classlib/HintWindow.h"
 #include "classlib/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,10 +196,8 @@ public:
     const TScreen& Screen() const override { return screen_; }
     void DoShowHint(std::string& HintStr, bool&, THintInfo&) override { HintStr += " (ospite)"; }
     TComponent& HintWindowOwner() override { return *Owner; }
-    void HandleException(const std::exception& E) override { Errors += E.what(); }
 
     std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
-    std::string Errors;
 
 private:
     TScreen screen_;
@@ -205,6 +205,8 @@ private:
 
 TEST(HintManagerHost, SettingsComeFromTheHostAndItsOwnerFreesTheWindow)
 {
+    std::vector<std::string> errors;
+    Application->OnException = [&](TObject*, const std::exception& E) { errors.push_back(E.what()); };
     TTestHintHost host;
     auto clock = std::make_unique<TManualClock>();
     TManualClock& time = *clock;
@@ -227,7 +229,9 @@ TEST(HintManagerHost, SettingsComeFromTheHostAndItsOwnerFreesTheWindow)
 
     host.Owner.reset();
     EXPECT_EQ(hints.Window(), nullptr) << "the owner freed the window; the manager kept no pointer to it";
-    EXPECT_TRUE(host.Errors.empty());
+    QCoreApplication::processEvents();
+    Application->OnException = nullptr;
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
