@@ -1,6 +1,7 @@
 #include "classlib/private/DisplayOpening.h"
 
 #include "classlib/FileDescriptor.h"
+#include "classlib/StandardError.h"
 #include "classlib/SysUtils.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -140,7 +140,7 @@ private:
         std::unique_lock lock(lock_);
         if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay())
             return;
-        [[maybe_unused]] const ssize_t written = write(Stream, Line.data(), Line.size());
+        TLineWriter(Stream).WriteWaiting(Line);
         std::_Exit(1);
     }
 
@@ -224,7 +224,7 @@ private:
         }
         const std::string written = capture_.Read();
         capture_.Stop();
-        std::fputs(written.c_str(), stderr);
+        WriteStandardErrorWaiting(written);
         GiveQtItsMessagesBack();
         QLoggingCategory::setFilterRules(QString());
         for (const TQtMessage& message : kept_)
@@ -244,8 +244,7 @@ private:
         if (!opening)
             return;
         if (Type == QtFatalMsg) {
-            const QByteArray line = qFormatLogMessage(Type, Context, Text).toLocal8Bit() + '\n';
-            [[maybe_unused]] const ssize_t written = write(opening->capture_.Original(), line.data(), std::size_t(line.size()));
+            TLineWriter(opening->capture_.Original()).WriteWaiting(qFormatLogMessage(Type, Context, Text).toLocal8Bit().toStdString() + '\n');
             return;
         }
         const std::lock_guard lock(opening->keptLock_);
