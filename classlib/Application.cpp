@@ -12,6 +12,7 @@
 #include "classlib/StandardError.h"
 #include "classlib/Surroundings.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/DisplayOpening.h"
 #include "classlib/private/HintInput.h"
 #include "classlib/private/LostWindow.h"
 
@@ -19,76 +20,23 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QLocale>
 #include <QPixmap>
 #include <QThread>
 #include <QTranslator>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 TApplication* Application = nullptr;
 
 namespace {
-
-// The absolute path, with no link left in it, of a file that exists.
-std::string RealPath(const std::string& Path)
-{
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::canonical(Path, error);
-    return error ? std::string() : real.native();
-}
-
-// Where a program started by a bare name was found: the first folder of
-// PATH that holds an executable of that name, as the shell looked.
-std::string FoundOnPath(const std::string& Name)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "";
-    while (!folders.empty()) {
-        const std::size_t colon = std::min(folders.find(':'), folders.size());
-        const std::string folder(folders.substr(0, colon));
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + Name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return RealPath(candidate);
-        folders.remove_prefix(std::min(colon + 1, folders.size()));
-    }
-    return {};
-}
-
-// The full path of the running executable, as the bytes the file system
-// holds: a folder whose name is no valid UTF-8 is still the right folder.
-// The kernel tells it through /proc; where /proc is not mounted, the path
-// the program was started by tells it, taken as the shell took it.
-std::string RunningExecutable(const char* Started)
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        return path.native();
-    const std::string started = Started ? Started : "";
-    if (started.empty())
-        return {};
-    return started.find('/') == std::string::npos ? FoundOnPath(started) : RealPath(started);
-}
 
 // What the program needs to spare as it starts: descriptors for Qt's
 // connections, its plugins and the hints' timers; and, beside the threads
@@ -98,255 +46,6 @@ std::string RunningExecutable(const char* Started)
 // user's processes counts as it counts threads.
 constexpr int DescriptorsToStart = 16;
 constexpr int ThreadsBesideQtsPool = 4;
-
-// How long Qt may take to open the display before Tessivo gives up: a
-// server that accepts and never answers, or an authority file that never
-// ends (a FIFO, /dev/zero), would otherwise hold the start for ever.
-constexpr auto DisplayAnswerLimit = std::chrono::seconds(5);
-
-// The X libraries write the reason a server gives for refusing a
-// connection to the standard error stream, where it would stand beside
-// Tessivo's own line: while the display is opened, that stream is a pipe,
-// and the reason is read from it into the one line.
-class TStandardErrorCapture {
-public:
-    TStandardErrorCapture()
-    {
-        int ends[2];
-        original_ = dup(STDERR_FILENO);
-        if (original_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        reading_ = ends[0];
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[1]);
-    }
-    ~TStandardErrorCapture() { Stop(); }
-    TStandardErrorCapture(const TStandardErrorCapture&) = delete;
-    TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
-
-    // The stream the program started with, to write to while it is captured.
-    int Original() const { return original_ >= 0 ? original_ : STDERR_FILENO; }
-
-    // What was written to the stream since the last call.
-    std::string Read() const
-    {
-        std::string text;
-        char buffer[512];
-        ssize_t count = 0;
-        while (reading_ >= 0 && (count = read(reading_, buffer, sizeof buffer)) > 0)
-            text.append(buffer, std::size_t(count));
-        return text;
-    }
-
-    // Gives the stream back; what was written and not read is dropped.
-    void Stop()
-    {
-        if (original_ >= 0) {
-            dup2(original_, STDERR_FILENO);
-            close(original_);
-            original_ = -1;
-        }
-        if (reading_ >= 0) {
-            close(reading_);
-            reading_ = -1;
-        }
-    }
-
-private:
-    int original_ = -1;
-    int reading_ = -1;
-};
-
-// The server's reason for a refusal: the first line the X library wrote
-// while the display was opened (Qt's own messages are kept apart).
-std::string RefusalIn(const std::string& Written)
-{
-    const std::size_t start = Written.find_first_not_of("\r\n");
-    if (start == std::string::npos)
-        return {};
-    std::string line = Written.substr(start, Written.find_first_of("\r\n", start) - start);
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
-// Qt's X11 platform reads the display's events on a thread of its own,
-// which it starts once the server has answered: while it runs, what still
-// holds the start (a platform theme waiting on a desktop service, say) is
-// not the display. Without /proc, the display is taken not to have answered.
-bool QtReadsTheDisplay()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return false;
-    bool found = false;
-    while (const dirent* task = found ? nullptr : readdir(tasks)) {
-        const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
-        const int comm = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        char name[32] = {};
-        found = comm >= 0 && read(comm, name, sizeof name - 1) > 0 && std::string_view(name) == "QXcbEventQueue\n";
-        if (comm >= 0)
-            close(comm);
-    }
-    closedir(tasks);
-    return found;
-}
-
-const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
-
-// Ends the process with one line on the standard error stream unless it
-// is told in time that the display answered, or finds that it has: the
-// thread that opens the display cannot be woken from its wait.
-class TDisplayWatchdog {
-public:
-    TDisplayWatchdog(std::string Line, int Stream)
-        : thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
-    {
-    }
-    ~TDisplayWatchdog() { Answered(); }
-    TDisplayWatchdog(const TDisplayWatchdog&) = delete;
-    TDisplayWatchdog& operator=(const TDisplayWatchdog&) = delete;
-
-    void Answered()
-    {
-        {
-            const std::lock_guard lock(lock_);
-            answered_ = true;
-        }
-        answer_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void WaitForAnswer(const std::string& Line, int Stream)
-    {
-        std::unique_lock lock(lock_);
-        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay())
-            return;
-        [[maybe_unused]] const ssize_t written = write(Stream, Line.data(), Line.size());
-        std::_Exit(1);
-    }
-
-    std::mutex lock_;
-    std::condition_variable answer_;
-    bool answered_ = false;
-    std::thread thread_;
-};
-
-} // namespace
-
-// Qt opens the display with its own connection, and would abort the
-// program when it cannot, or wait for ever on a server that does not
-// answer. While it opens it, Qt falls back to its minimal platform instead
-// of aborting, its own complaints about the display are quiet, the standard
-// error stream is captured for the server's reason with Qt's own messages
-// kept apart, and a watchdog ends the program with one line when the
-// display has not answered in time.
-class TApplication::TDisplayOpening {
-public:
-    TDisplayOpening(std::string Name, const std::string& Title)
-        : name_(std::move(Name)),
-          watchdog_(EscapeControlCharacters(Title + ": "
-                        + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
-                            + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
-                  + "\n",
-              capture_.Original())
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
-        previousHandler_ = qInstallMessageHandler(&KeepQtMessage);
-    }
-    ~TDisplayOpening()
-    {
-        GiveQtItsMessagesBack();
-        QLoggingCategory::setFilterRules(QString());
-    }
-    TDisplayOpening(const TDisplayOpening&) = delete;
-    TDisplayOpening& operator=(const TDisplayOpening&) = delete;
-
-    // Qt calls this as soon as its platform is open, X11 or the fallback.
-    // On X11, what was written meanwhile goes on to the standard error
-    // stream; on the fallback it is the reason, and everything Qt says until
-    // the application is made stays captured.
-    void PlatformOpened()
-    {
-        watchdog_.Answered();
-        opened_ = QGuiApplication::platformName() == QLatin1String("xcb");
-        if (!opened_) {
-            refusal_ = RefusalIn(capture_.Read());
-            return;
-        }
-        const std::string written = capture_.Read();
-        capture_.Stop();
-        std::fputs(written.c_str(), stderr);
-        GiveQtItsMessagesBack();
-        QLoggingCategory::setFilterRules(QString());
-        for (const TQtMessage& message : kept_)
-            qt_message_output(message.Type,
-                QMessageLogContext(message.File, message.Line, message.Function, message.Category), message.Text);
-        kept_.clear();
-    }
-
-    // Fails with the reason when Qt could not open the display.
-    void RequireOpened() const
-    {
-        if (opened_)
-            return;
-        if (!refusal_.empty())
-            throw Exception(NeedsX11 + "\"" + name_ + "\" refused the connection: " + refusal_);
-        throw Exception(NeedsX11 + "cannot open \"" + name_ + "\"");
-    }
-
-private:
-    // A message of Qt's, with the strings of its context, which Qt holds for
-    // its whole life.
-    struct TQtMessage {
-        QtMsgType Type;
-        const char* File;
-        int Line;
-        const char* Function;
-        const char* Category;
-        QString Text;
-    };
-
-    // Qt's message handler while the display opens: Qt's messages, those its
-    // logging rules let through included, never stand before the server's
-    // reason. They are written once the display is open, and dropped with
-    // the rest of what Qt says when it is not; a fatal one, after which Qt
-    // ends the program, is written at once.
-    static void KeepQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
-    {
-        if (!Application || !Application->displayOpening_)
-            return;
-        TDisplayOpening& opening = *Application->displayOpening_;
-        if (Type == QtFatalMsg) {
-            const QByteArray line = qFormatLogMessage(Type, Context, Text).toLocal8Bit() + '\n';
-            [[maybe_unused]] const ssize_t written = write(opening.capture_.Original(), line.data(), std::size_t(line.size()));
-            return;
-        }
-        const std::lock_guard lock(opening.keptLock_);
-        opening.kept_.push_back({Type, Context.file, Context.line, Context.function, Context.category, Text});
-    }
-
-    void GiveQtItsMessagesBack()
-    {
-        if (handlerInstalled_)
-            qInstallMessageHandler(previousHandler_);
-        handlerInstalled_ = false;
-    }
-
-    std::string name_;
-    TStandardErrorCapture capture_;
-    TDisplayWatchdog watchdog_;
-    bool opened_ = false;
-    std::string refusal_;
-    QtMessageHandler previousHandler_ = nullptr;
-    bool handlerInstalled_ = true;
-    std::mutex keptLock_;
-    std::vector<TQtMessage> kept_;
-};
-
-namespace {
 
 void SetApplicationIcon()
 {
@@ -443,29 +142,13 @@ TApplication::~TApplication()
 
 void TApplication::ChooseWindowSystem()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    const std::optional<std::string> display = ChooseDisplay();
+    if (!display)
         return;
-    // Hints are placed in screen coordinates, which X11 gives a program and
-    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
-    // Where no X11 display can be opened, Qt falls back to its minimal
-    // platform instead of aborting the program, and Tessivo says why.
-    qputenv("QT_QPA_PLATFORM", "xcb;minimal");
-    // Windows are drawn without memory shared with the X server: sharing a
-    // segment passes a file descriptor, and with none left (a small
-    // "ulimit -n") Qt would wait for it for ever. Sent through the
-    // connection instead, the pixels of windows this small cost little.
-    qputenv("QT_XCB_NO_MITSHM", "1");
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        throw Exception(NeedsX11 + "DISPLAY is not set");
     ForgoTheSessionManager();
     if (const std::string givenUp = GiveUpASilentSessionBus(); !givenUp.empty())
         TellOnStandardError(givenUp);
-    displayOpening_ = std::make_unique<TDisplayOpening>(display, Title());
-    qAddPreRoutine([] {
-        if (Application && Application->displayOpening_)
-            Application->displayOpening_->PlatformOpened();
-    });
+    displayOpening_ = WatchDisplayOpening(*display, Title());
 }
 
 void TApplication::Initialize()
@@ -502,8 +185,8 @@ bool TApplication::ReadCommandLine()
         return false;
     case TCommandLine::TAction::Refuse:
     case TCommandLine::TAction::RefuseFile:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), EscapeControlCharacters(line.Refusal).c_str(),
-            line.Action == TCommandLine::TAction::Refuse ? UsageLine(program).c_str() : "");
+        WriteStandardErrorWaiting(program + ": " + EscapeControlCharacters(line.Refusal) + "\n"
+            + (line.Action == TCommandLine::TAction::Refuse ? UsageLine(program) : ""));
         Terminate(2);
         return false;
     case TCommandLine::TAction::Run:
@@ -537,7 +220,7 @@ int TApplication::PrintOnStandardOutput(const std::string& Text) const
 
 void TApplication::TellOnStandardError(const std::string& Message) const
 {
-    std::fprintf(stderr, "%s\n", EscapeControlCharacters(Title() + ": " + MessageWithFullStop(Message)).c_str());
+    WriteStandardErrorWaiting(EscapeControlCharacters(Title() + ": " + MessageWithFullStop(Message)) + "\n");
 }
 
 void TApplication::Terminate(int ExitCode)

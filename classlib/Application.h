@@ -21,6 +21,7 @@
 #include <vector>
 
 class TApplicationEvents;
+class TDisplayOpening;
 class TForm;
 class THintInput;
 class THintManager;
@@ -118,8 +119,6 @@ private:
     friend class TApplicationEvents;
     // Qt's application object and what comes with it; it lives in Application.cpp.
     class TWindowSystem;
-    // The watch on Qt while it opens the X11 display, in Application.cpp.
-    class TDisplayOpening;
 
     void AddEvents(TApplicationEvents& Events);
     void RemoveEvents(TApplicationEvents& Events);
@@ -131,7 +130,7 @@ private:
     // written (the output closed, a full disk).
     int PrintOnStandardOutput(const std::string& Text) const;
     // One line on the standard error stream, after the title, with a full
-    // stop, control characters escaped.
+    // stop, control characters escaped; it waits for the stream to take it.
     void TellOnStandardError(const std::string& Message) const;
     void Terminate(int ExitCode);
 

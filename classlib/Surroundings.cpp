@@ -1,5 +1,6 @@
 #include "classlib/Surroundings.h"
 
+#include "classlib/FileDescriptor.h"
 #include "classlib/SysUtils.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,20 +108,15 @@ TBusAnswer AskTheBus(const TBusSocket& Bus, TClock::time_point Deadline)
         return TBusAnswer::Unreachable;
     std::memcpy(address.sun_path + offset, Bus.Name.data(), Bus.Name.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + Bus.Name.size() + (Bus.Abstract ? 0 : 1));
-    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (bus < 0)
+    const TFileDescriptor bus(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!bus.Valid())
         return TBusAnswer::Unreachable;
-    TBusAnswer answer = TBusAnswer::Unreachable;
-    if (connect(bus, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+    if (connect(bus.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
         // A listening socket whose queue is full takes no one: that bus is silent.
-        answer = errno == EAGAIN ? TBusAnswer::Silent : TBusAnswer::Unreachable;
-    else {
-        constexpr char Question[] = "\0AUTH\r\n";
-        const bool asked = send(bus, Question, sizeof Question - 1, MSG_NOSIGNAL) == ssize_t(sizeof Question - 1);
-        answer = !asked || AnswersBy(bus, Deadline) ? TBusAnswer::Answered : TBusAnswer::Silent;
-    }
-    close(bus);
-    return answer;
+        return errno == EAGAIN ? TBusAnswer::Silent : TBusAnswer::Unreachable;
+    constexpr char Question[] = "\0AUTH\r\n";
+    const bool asked = send(bus.Get(), Question, sizeof Question - 1, MSG_NOSIGNAL) == ssize_t(sizeof Question - 1);
+    return !asked || AnswersBy(bus.Get(), Deadline) ? TBusAnswer::Answered : TBusAnswer::Silent;
 }
 
 } // namespace
@@ -140,18 +137,16 @@ bool OpenClosedStandardStreams()
 
 void RequireFreeDescriptors(int Count)
 {
-    std::vector<int> opened;
+    std::vector<TFileDescriptor> opened;
     int failure = 0;
     while (int(opened.size()) < Count) {
-        const int descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (descriptor < 0) {
+        TFileDescriptor descriptor(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+        if (!descriptor.Valid()) {
             failure = errno;
             break;
         }
-        opened.push_back(descriptor);
+        opened.push_back(std::move(descriptor));
     }
-    for (const int descriptor : opened)
-        close(descriptor);
     if (failure == EMFILE || failure == ENFILE)
         throw Exception("Needs " + std::to_string(Count) + " free file descriptors as it starts, and the limit of open files (ulimit -n) leaves "
             + std::to_string(opened.size()));

@@ -1,6 +1,11 @@
 #include "classlib/SysUtils.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 std::string ExtractFilePath(const std::string& FileName)
 {
@@ -18,6 +23,51 @@ std::string ExtractFileNameWithoutExtension(const std::string& FileName)
     const std::string name = ExtractFileName(FileName);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+namespace {
+
+// The absolute path, with no link left in it, of a file that exists.
+std::string RealPath(const std::string& Path)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(Path, error);
+    return error ? std::string() : real.native();
+}
+
+// Where a program started by a bare name was found: the first folder of
+// PATH that holds an executable of that name, as the shell looked.
+std::string FoundOnPath(const std::string& Name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const std::size_t colon = std::min(folders.find(':'), folders.size());
+        const std::string folder(folders.substr(0, colon));
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + Name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return RealPath(candidate);
+        folders.remove_prefix(std::min(colon + 1, folders.size()));
+    }
+    return {};
+}
+
+} // namespace
+
+std::string RunningExecutable(const char* Started)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return path.native();
+    return ExecutableStartedAs(Started ? Started : "");
+}
+
+std::string ExecutableStartedAs(const std::string& Started)
+{
+    if (Started.empty())
+        return {};
+    return Started.find('/') == std::string::npos ? FoundOnPath(Started) : RealPath(Started);
 }
 
 std::string MessageWithFullStop(const std::string& Message)

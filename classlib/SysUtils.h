@@ -52,6 +52,19 @@ std::string ExtractFileName(const std::string& FileName);
 // The file name of a path without its directory and its last extension.
 std::string ExtractFileNameWithoutExtension(const std::string& FileName);
 
+// The full path of the running executable, as the bytes the file system
+// holds: a folder whose name is no valid UTF-8 is still the right folder.
+// The kernel tells it through /proc; where /proc is not mounted, Started,
+// the path the program was started by, tells it as ExecutableStartedAs does.
+std::string RunningExecutable(const char* Started);
+
+// The full path, with no link left in it, of the executable a program
+// started as Started runs, taken as the shell took it: a bare name is the
+// first executable of that name in a folder of PATH (an empty folder being
+// the working one), any other path is taken from the working folder. Empty
+// when no such file is found.
+std::string ExecutableStartedAs(const std::string& Started);
+
 // The message the default exception handling shows: a full stop is added
 // when the message does not already end with one.
 std::string MessageWithFullStop(const std::string& Message);

@@ -1,6 +1,8 @@
 // The session bus as the program finds it before the window system opens:
 // every way a D-Bus address names a local socket, a bus that answers, one
 // that is not there, and one that takes the connection and never answers.
+#include "support/EnvironmentEntry.h"
+
 #include "classlib/Surroundings.h"
 
 #include <gtest/gtest.h>
@@ -63,32 +65,6 @@ public:
 private:
     int socket_ = -1;
     std::thread answering_;
-};
-
-// Sets an environment variable for the test's time, and gives it back.
-class EnvironmentEntry {
-public:
-    EnvironmentEntry(const char* Name, const std::optional<std::string>& Value) : name_(Name)
-    {
-        if (const char* before = std::getenv(Name))
-            before_ = before;
-        Set(Value);
-    }
-    ~EnvironmentEntry() { Set(before_); }
-    EnvironmentEntry(const EnvironmentEntry&) = delete;
-    EnvironmentEntry& operator=(const EnvironmentEntry&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& Value)
-    {
-        if (Value)
-            setenv(name_, Value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<std::string> before_;
 };
 
 class SessionBus : public ::testing::Test {

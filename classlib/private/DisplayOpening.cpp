@@ -1,0 +1,301 @@
+#include "classlib/private/DisplayOpening.h"
+
+#include "classlib/FileDescriptor.h"
+#include "classlib/StandardError.h"
+#include "classlib/SysUtils.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How long Qt may take to open the display before Tessivo gives up: a
+// server that accepts and never answers, or an authority file that never
+// ends (a FIFO, /dev/zero), would otherwise hold the start for ever.
+constexpr auto DisplayAnswerLimit = std::chrono::seconds(5);
+
+// The X libraries write the reason a server gives for refusing a
+// connection to the standard error stream, where it would stand beside
+// Tessivo's own line: while the display is opened, that stream is a pipe,
+// and the reason is read from it into the one line.
+class TStandardErrorCapture {
+public:
+    TStandardErrorCapture() : original_(dup(STDERR_FILENO))
+    {
+        int ends[2];
+        if (!original_.Valid() || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        reading_.Reset(ends[0]);
+        const TFileDescriptor writing(ends[1]);
+        dup2(writing.Get(), STDERR_FILENO);
+    }
+    ~TStandardErrorCapture() { Stop(); }
+    TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+    TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
+
+    // The stream the program started with, to write to while it is captured.
+    int Original() const { return original_.Valid() ? original_.Get() : STDERR_FILENO; }
+
+    // What was written to the stream since the last call.
+    std::string Read() const
+    {
+        std::string text;
+        char buffer[512];
+        ssize_t count = 0;
+        while (reading_.Valid() && (count = read(reading_.Get(), buffer, sizeof buffer)) > 0)
+            text.append(buffer, std::size_t(count));
+        return text;
+    }
+
+    // Gives the stream back; what was written and not read is dropped.
+    void Stop()
+    {
+        if (original_.Valid())
+            dup2(original_.Get(), STDERR_FILENO);
+        original_.Reset();
+        reading_.Reset();
+    }
+
+private:
+    TFileDescriptor original_;
+    TFileDescriptor reading_;
+};
+
+// The server's reason for a refusal: the first line the X library wrote
+// while the display was opened (Qt's own messages are kept apart).
+std::string RefusalIn(const std::string& Written)
+{
+    const std::size_t start = Written.find_first_not_of("\r\n");
+    if (start == std::string::npos)
+        return {};
+    std::string line = Written.substr(start, Written.find_first_of("\r\n", start) - start);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// Qt's X11 platform reads the display's events on a thread of its own,
+// which it starts once the server has answered: while it runs, what still
+// holds the start (a platform theme waiting on a desktop service, say) is
+// not the display. Without /proc, the display is taken not to have answered.
+bool QtReadsTheDisplay()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool found = false;
+    while (const dirent* task = found ? nullptr : readdir(tasks)) {
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
+        const TFileDescriptor comm(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        char name[32] = {};
+        found = comm.Valid() && read(comm.Get(), name, sizeof name - 1) > 0 && std::string_view(name) == "QXcbEventQueue\n";
+    }
+    closedir(tasks);
+    return found;
+}
+
+const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
+
+// Ends the process with one line on the standard error stream unless it
+// is told in time that the display answered, or finds that it has: the
+// thread that opens the display cannot be woken from its wait.
+class TDisplayWatchdog {
+public:
+    TDisplayWatchdog(std::string Line, int Stream)
+        : thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
+    {
+    }
+    ~TDisplayWatchdog() { Answered(); }
+    TDisplayWatchdog(const TDisplayWatchdog&) = delete;
+    TDisplayWatchdog& operator=(const TDisplayWatchdog&) = delete;
+
+    void Answered()
+    {
+        {
+            const std::lock_guard lock(lock_);
+            answered_ = true;
+        }
+        answer_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void WaitForAnswer(const std::string& Line, int Stream)
+    {
+        std::unique_lock lock(lock_);
+        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay())
+            return;
+        TLineWriter(Stream).WriteWaiting(Line);
+        std::_Exit(1);
+    }
+
+    std::mutex lock_;
+    std::condition_variable answer_;
+    bool answered_ = false;
+    std::thread thread_;
+};
+
+// The watch on Qt while it opens an X11 display. Qt falls back to its
+// minimal platform instead of aborting, its own complaints about the
+// display are quiet, the standard error stream is captured for the
+// server's reason with Qt's own messages kept apart, and a watchdog ends
+// the program with one line when the display has not answered in time.
+// Qt tells its platform open, and hands over its messages, through plain
+// functions: they find the watch that lives, the one whose life spans
+// Qt's opening of the display.
+class TX11Opening final : public TDisplayOpening {
+public:
+    TX11Opening(std::string Name, const std::string& Title)
+        : name_(std::move(Name)),
+          watchdog_(EscapeControlCharacters(Title + ": "
+                        + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
+                            + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
+                  + "\n",
+              capture_.Original())
+    {
+        live_ = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
+        previousHandler_ = qInstallMessageHandler(&KeepQtMessage);
+        qAddPreRoutine(&PlatformOpenedToTheLiveWatch);
+    }
+    ~TX11Opening() override
+    {
+        GiveQtItsMessagesBack();
+        QLoggingCategory::setFilterRules(QString());
+        live_ = nullptr;
+    }
+    TX11Opening(const TX11Opening&) = delete;
+    TX11Opening& operator=(const TX11Opening&) = delete;
+
+    void RequireOpened() const override
+    {
+        if (opened_)
+            return;
+        if (!refusal_.empty())
+            throw Exception(NeedsX11 + "\"" + name_ + "\" refused the connection: " + refusal_);
+        throw Exception(NeedsX11 + "cannot open \"" + name_ + "\"");
+    }
+
+private:
+    // A message of Qt's, with the strings of its context, which Qt holds for
+    // its whole life.
+    struct TQtMessage {
+        QtMsgType Type;
+        const char* File;
+        int Line;
+        const char* Function;
+        const char* Category;
+        QString Text;
+    };
+
+    // Qt calls this as soon as its platform is open, X11 or the fallback,
+    // and again for any application object made later, when no watch lives.
+    static void PlatformOpenedToTheLiveWatch()
+    {
+        if (TX11Opening* opening = live_)
+            opening->PlatformOpened();
+    }
+
+    // On X11, what was written meanwhile goes on to the standard error
+    // stream; on the fallback it is the reason, and everything Qt says until
+    // the application is made stays captured.
+    void PlatformOpened()
+    {
+        watchdog_.Answered();
+        opened_ = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (!opened_) {
+            refusal_ = RefusalIn(capture_.Read());
+            return;
+        }
+        const std::string written = capture_.Read();
+        capture_.Stop();
+        WriteStandardErrorWaiting(written);
+        GiveQtItsMessagesBack();
+        QLoggingCategory::setFilterRules(QString());
+        for (const TQtMessage& message : kept_)
+            qt_message_output(message.Type,
+                QMessageLogContext(message.File, message.Line, message.Function, message.Category), message.Text);
+        kept_.clear();
+    }
+
+    // Qt's message handler while the display opens: Qt's messages, those its
+    // logging rules let through included, never stand before the server's
+    // reason. They are written once the display is open, and dropped with
+    // the rest of what Qt says when it is not; a fatal one, after which Qt
+    // ends the program, is written at once.
+    static void KeepQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+    {
+        TX11Opening* opening = live_;
+        if (!opening)
+            return;
+        if (Type == QtFatalMsg) {
+            TLineWriter(opening->capture_.Original()).WriteWaiting(qFormatLogMessage(Type, Context, Text).toLocal8Bit().toStdString() + '\n');
+            return;
+        }
+        const std::lock_guard lock(opening->keptLock_);
+        opening->kept_.push_back({Type, Context.file, Context.line, Context.function, Context.category, Text});
+    }
+
+    void GiveQtItsMessagesBack()
+    {
+        if (handlerInstalled_)
+            qInstallMessageHandler(previousHandler_);
+        handlerInstalled_ = false;
+    }
+
+    // The watch from its construction to its destruction; Qt's threads may
+    // report while the main thread makes or ends it.
+    static inline std::atomic<TX11Opening*> live_ = nullptr;
+
+    std::string name_;
+    TStandardErrorCapture capture_;
+    TDisplayWatchdog watchdog_;
+    bool opened_ = false;
+    std::string refusal_;
+    QtMessageHandler previousHandler_ = nullptr;
+    bool handlerInstalled_ = true;
+    std::mutex keptLock_;
+    std::vector<TQtMessage> kept_;
+};
+
+} // namespace
+
+std::optional<std::string> ChooseDisplay()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return std::nullopt;
+    // Hints are placed in screen coordinates, which X11 gives a program and
+    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
+    // Where no X11 display can be opened, Qt falls back to its minimal
+    // platform instead of aborting the program, and Tessivo says why.
+    qputenv("QT_QPA_PLATFORM", "xcb;minimal");
+    // Windows are drawn without memory shared with the X server: sharing a
+    // segment passes a file descriptor, and with none left (a small
+    // "ulimit -n") Qt would wait for it for ever. Sent through the
+    // connection instead, the pixels of windows this small cost little.
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        throw Exception(NeedsX11 + "DISPLAY is not set");
+    return display;
+}
+
+std::unique_ptr<TDisplayOpening> WatchDisplayOpening(const std::string& Display, const std::string& Title)
+{
+    return std::make_unique<TX11Opening>(Display, Title);
+}

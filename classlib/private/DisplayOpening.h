@@ -1,0 +1,32 @@
+// The display the program runs on, chosen from its environment, and the
+// watch on Qt while it opens it. Qt opens the display with its own
+// connection, and would abort the program when it cannot, or wait for ever
+// on a server that does not answer: the watch turns both into one line that
+// says why.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// What the application holds from the moment Qt starts opening the display
+// until Qt's platform is open.
+class TDisplayOpening {
+public:
+    virtual ~TDisplayOpening() = default;
+    // Fails, with the reason where there is one, when Qt could not open the display.
+    virtual void RequireOpened() const = 0;
+};
+
+// Sets the platform Qt is to open: X11 whatever QT_QPA_PLATFORM says, except
+// Qt's offscreen platform named exactly "offscreen", which stays. Returns the
+// display to open, nothing on the offscreen platform; raises Exception when
+// DISPLAY names no display.
+std::optional<std::string> ChooseDisplay();
+
+// Starts watching Qt open Display, the one ChooseDisplay returned, for as
+// long as the returned object lives: a display that has not answered within
+// seconds ends the program with one line that begins with Title. What Qt
+// says meanwhile is held back, so that no message of Qt's stands before the
+// reason a server gives for refusing the connection.
+std::unique_ptr<TDisplayOpening> WatchDisplayOpening(const std::string& Display, const std::string& Title);
