@@ -194,8 +194,8 @@ bool TApplication::ReadCommandLine()
         return false;
     case TCommandLine::TAction::Refuse:
     case TCommandLine::TAction::RefuseFile:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), EscapeControlCharacters(line.Refusal).c_str(),
-            line.Action == TCommandLine::TAction::Refuse ? UsageLine(program).c_str() : "");
+        WriteStandardErrorWaiting(program + ": " + EscapeControlCharacters(line.Refusal) + "\n"
+            + (line.Action == TCommandLine::TAction::Refuse ? UsageLine(program) : ""));
         Terminate(2);
         return false;
     case TCommandLine::TAction::Run:
@@ -230,7 +230,7 @@ int TApplication::PrintOnStandardOutput(const std::string& Text) const
 
 void TApplication::TellOnStandardError(const std::string& Message) const
 {
-    std::fprintf(stderr, "%s\n", EscapeControlCharacters(Title() + ": " + MessageWithFullStop(Message)).c_str());
+    WriteStandardErrorWaiting(EscapeControlCharacters(Title() + ": " + MessageWithFullStop(Message)) + "\n");
 }
 
 void TApplication::Terminate(int ExitCode)

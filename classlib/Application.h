@@ -132,7 +132,7 @@ private:
     // written (the output closed, a full disk).
     int PrintOnStandardOutput(const std::string& Text) const;
     // One line on the standard error stream, after the title, with a full
-    // stop, control characters escaped.
+    // stop, control characters escaped; it waits for the stream to take it.
     void TellOnStandardError(const std::string& Message) const;
     void Terminate(int ExitCode);
 

@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -84,20 +85,20 @@ bool ReceiveAll(int Channel, void* Data, std::size_t Size)
 
 // Opens the file without waiting for another process (a named pipe or a
 // device would otherwise block until something opens its other end); only
-// a regular file counts as opened. Returns the descriptor, or -1.
-int OpenRegularFile(int Folder, int Channel, const char* Name)
+// a regular file counts as opened, and anything else is closed again.
+TFileDescriptor OpenRegularFile(int Folder, int Channel, const char* Name)
 {
-    const int file = openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    TFileDescriptor file(openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     OpenAnswer answer;
-    answer.Opened = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    answer.Opened = file.Valid() && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode);
     if (answer.Opened)
         answer.Size = std::uint64_t(status.st_size);
-    else if (file >= 0)
-        close(file);
+    else
+        file.Reset();
     if (!SendAll(Channel, &answer, sizeof answer))
         _exit(0);
-    return answer.Opened ? file : -1;
+    return file;
 }
 
 // Sends the bytes asked for, in chunks, and the header that ends the answer.
@@ -125,7 +126,7 @@ bool Answer(int File, int Channel, const Request& Asked)
 // Answers requests until the channel closes.
 [[noreturn]] void ServeFolder(int Folder, int Channel)
 {
-    int file = -1;
+    TFileDescriptor file;
     Request request;
     char name[LongestName + 1];
     while (ReceiveAll(Channel, &request, sizeof request)) {
@@ -135,9 +136,8 @@ bool Answer(int File, int Channel, const Request& Asked)
             name[request.End] = '\0';
             file = OpenRegularFile(Folder, Channel, name);
         } else if (request.From == CloseCode) {
-            close(file);
-            file = -1;
-        } else if (file < 0 || !Answer(file, Channel, request)) {
+            file.Reset();
+        } else if (!file.Valid() || !Answer(file.Get(), Channel, request)) {
             break;
         }
     }
@@ -159,9 +159,9 @@ void KeepOnly(int Folder, int Channel)
 
 // The C library's own declaration of pidfd_open is unusable from C++ in the
 // version this is built with: the system call, then.
-int ProcessDescriptor(int Process)
+TFileDescriptor ProcessDescriptor(int Process)
 {
-    return int(syscall(SYS_pidfd_open, Process, 0));
+    return TFileDescriptor(int(syscall(SYS_pidfd_open, Process, 0)));
 }
 
 } // namespace
@@ -170,29 +170,27 @@ int ProcessDescriptor(int Process)
 // the process has ended; the event loop watches it for the folder.
 class TFolder::TReaderEndWatch {
 public:
-    TReaderEndWatch(int Process, TFolder& Folder) : process_(Process), ended_(Process, QSocketNotifier::Read)
+    TReaderEndWatch(TFileDescriptor Process, TFolder& Folder)
+        : process_(std::move(Process)), ended_(process_.Get(), QSocketNotifier::Read)
     {
         QObject::connect(&ended_, &QSocketNotifier::activated, [this, &Folder] {
             ended_.setEnabled(false);
             Folder.ReaderEnded();
         });
     }
-    ~TReaderEndWatch()
-    {
-        ended_.setEnabled(false);
-        close(process_);
-    }
     TReaderEndWatch(const TReaderEndWatch&) = delete;
     TReaderEndWatch& operator=(const TReaderEndWatch&) = delete;
 
 private:
-    const int process_;
+    // Declared first, so that it closes after the notifier has gone and no
+    // longer watches it.
+    const TFileDescriptor process_;
     QSocketNotifier ended_;
 };
 
 TFolder::TFolder(std::string Path) : path_(std::move(Path))
 {
-    descriptor_ = open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    descriptor_.Reset(open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // The reader waits for a request, which nothing but the end of the process
@@ -201,13 +199,11 @@ TFolder::~TFolder()
 {
     readerEndWatch_.reset();
     if (reader_ >= 0) {
-        close(channel_);
+        channel_.Reset();
         kill(reader_, SIGKILL);
         while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    if (descriptor_ >= 0)
-        close(descriptor_);
 }
 
 int TFolder::StartReader()
@@ -217,25 +213,25 @@ int TFolder::StartReader()
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return errno;
+    TFileDescriptor ours(ends[0]);
+    TFileDescriptor readers(ends[1]);
     reader_ = fork();
     if (reader_ == 0) {
-        close(ends[0]);
-        KeepOnly(descriptor_, ends[1]);
+        ours.Reset();
+        KeepOnly(descriptor_.Get(), readers.Get());
         ServeFolder(0, 1);
     }
     const int forkError = errno;
-    close(ends[1]);
-    if (reader_ < 0) {
-        close(ends[0]);
+    readers.Reset();
+    if (reader_ < 0)
         return forkError;
-    }
-    channel_ = ends[0];
+    channel_ = std::move(ours);
     // Without an event loop, or a descriptor for the reader, a reader that
     // ends is reaped at the next reading.
     readerEndWatch_.reset();
-    const int process = QCoreApplication::instance() ? ProcessDescriptor(reader_) : -1;
-    if (process >= 0)
-        readerEndWatch_ = std::make_unique<TReaderEndWatch>(process, *this);
+    TFileDescriptor process = QCoreApplication::instance() ? ProcessDescriptor(reader_) : TFileDescriptor();
+    if (process.Valid())
+        readerEndWatch_ = std::make_unique<TReaderEndWatch>(std::move(process), *this);
     return 0;
 }
 
@@ -245,11 +241,9 @@ bool TFolder::AbandonedReaderHangs()
 {
     if (abandonedReader_ < 0)
         return false;
-    const int process = ProcessDescriptor(abandonedReader_);
-    pollfd ended{process, POLLIN, 0};
-    const bool hangs = process >= 0 && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
-    if (process >= 0)
-        close(process);
+    const TFileDescriptor process = ProcessDescriptor(abandonedReader_);
+    pollfd ended{process.Get(), POLLIN, 0};
+    const bool hangs = process.Valid() && poll(&ended, 1, int(KilledReaderGrace.count())) == 0;
     if (hangs)
         return true;
     waitpid(abandonedReader_, nullptr, WNOHANG);
@@ -263,19 +257,17 @@ void TFolder::AbandonReader() noexcept
         return;
     readerEndWatch_.reset();
     kill(reader_, SIGKILL);
-    close(channel_);
+    channel_.Reset();
     abandonedReader_ = reader_;
     reader_ = -1;
-    channel_ = -1;
 }
 
 void TFolder::ReaderEnded()
 {
     while (waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    close(channel_);
+    channel_.Reset();
     reader_ = -1;
-    channel_ = -1;
 }
 
 TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
@@ -283,7 +275,7 @@ TFileReading::TFileReading(TFolder& Folder, const std::string& Name)
 {
     if (Folder.reader_ < 0 && Folder.AbandonedReaderHangs())
         throw EReadError("Cannot read file " + fileName_ + " in time");
-    if (Folder.descriptor_ < 0 || Name.size() > LongestName)
+    if (!Folder.descriptor_.Valid() || Name.size() > LongestName)
         throw EFOpenError("Cannot open file " + fileName_);
     OpenAnswer answer;
     const auto askToOpen = [&] {
@@ -363,18 +355,18 @@ void TFileReading::StartReader()
 bool TFileReading::Send(const void* Data, std::size_t Size)
 {
     idle_ = false;
-    return send(folder_.channel_, Data, Size, MSG_NOSIGNAL) == ssize_t(Size);
+    return send(folder_.channel_.Get(), Data, Size, MSG_NOSIGNAL) == ssize_t(Size);
 }
 
 bool TFileReading::Receive(void* Data, std::size_t Size)
 {
     return MoveAll(static_cast<char*>(Data), Size, [this](char* At, std::size_t Part) -> ssize_t {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-        pollfd wait{folder_.channel_, POLLIN, 0};
+        pollfd wait{folder_.channel_.Get(), POLLIN, 0};
         const int ready = poll(&wait, 1, int(std::max<std::int64_t>(0, left.count())));
         if (ready == 0)
             GiveUp();
-        return ready < 0 ? -1 : recv(folder_.channel_, At, Part, 0);
+        return ready < 0 ? -1 : recv(folder_.channel_.Get(), At, Part, 0);
     });
 }
 

@@ -3,6 +3,8 @@
 // and never its caller.
 #pragma once
 
+#include "classlib/FileDescriptor.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +56,10 @@ private:
     // Tells the folder, through the event loop, that its reader has ended.
     class TReaderEndWatch;
 
-    int descriptor_ = -1;
+    TFileDescriptor descriptor_;
     std::string path_;
     int reader_ = -1;
-    int channel_ = -1;
+    TFileDescriptor channel_;
     int abandonedReader_ = -1;
     std::unique_ptr<TReaderEndWatch> readerEndWatch_;
 };

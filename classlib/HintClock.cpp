@@ -10,27 +10,23 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 TPreciseClock::TPreciseClock(std::chrono::steady_clock::time_point Start) : start_(Start) {}
 
-TPreciseClock::~TPreciseClock()
-{
-    notifier_.reset();
-    if (timer_ >= 0)
-        close(timer_);
-}
+TPreciseClock::~TPreciseClock() = default;
 
 void TPreciseClock::MakeTimer()
 {
-    if (timer_ >= 0)
+    if (timer_.Valid())
         return;
-    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer < 0)
+    TFileDescriptor timer(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timer.Valid())
         throw Exception(std::string("Cannot create the hint timer: ") + std::strerror(errno));
-    timer_ = timer;
-    notifier_ = std::make_unique<QSocketNotifier>(timer_, QSocketNotifier::Read);
+    timer_ = std::move(timer);
+    notifier_ = std::make_unique<QSocketNotifier>(timer_.Get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { CallFromEventLoop([this] { Expired(); }); });
 }
 
@@ -43,15 +39,15 @@ void TPreciseClock::Start(int Milliseconds, std::function<void()> Elapsed)
     itimerspec due{};
     due.it_value.tv_sec = time_t(nanoseconds / 1000000000LL);
     due.it_value.tv_nsec = long(nanoseconds % 1000000000LL);
-    timerfd_settime(timer_, 0, &due, nullptr);
+    timerfd_settime(timer_.Get(), 0, &due, nullptr);
 }
 
 void TPreciseClock::Stop()
 {
-    if (timer_ < 0)
+    if (!timer_.Valid())
         return;
     const itimerspec disarmed{};
-    timerfd_settime(timer_, 0, &disarmed, nullptr);
+    timerfd_settime(timer_.Get(), 0, &disarmed, nullptr);
 }
 
 long long TPreciseClock::Now() const
@@ -64,6 +60,6 @@ void TPreciseClock::Expired()
     std::uint64_t expirations = 0;
     // Reading clears the expiry; a timer stopped or started again since it
     // fired has nothing to read, and nothing is due.
-    if (read(timer_, &expirations, sizeof expirations) == sizeof expirations && elapsed_)
+    if (read(timer_.Get(), &expirations, sizeof expirations) == sizeof expirations && elapsed_)
         elapsed_();
 }

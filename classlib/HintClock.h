@@ -2,6 +2,8 @@
 // program uses a precise timer, tests a clock that they advance themselves.
 #pragma once
 
+#include "classlib/FileDescriptor.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,7 +44,9 @@ private:
     void Expired();
 
     std::chrono::steady_clock::time_point start_;
-    int timer_ = -1;
+    // Declared before its notifier, so that it closes after the notifier
+    // has gone and no longer watches it.
+    TFileDescriptor timer_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> elapsed_;
 };

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <string>
@@ -33,6 +35,20 @@ std::string_view CutToOneWrite(std::string_view Line)
 std::string LostNotice(long long Lost)
 {
     return "(" + std::to_string(Lost) + (Lost == 1 ? " line" : " lines") + " lost here: the stream had no room)";
+}
+
+// How many lines Text holds: its line ends, and a last line without one.
+long long LinesIn(std::string_view Text)
+{
+    return std::count(Text.begin(), Text.end(), '\n') + (Text.empty() || Text.back() == '\n' ? 0 : 1);
+}
+
+// One writer for the process's one stream. It stays until the process
+// ends, since Qt's threads may report as long as they run.
+TLineWriter& StandardErrorWriter()
+{
+    static TLineWriter standardError(STDERR_FILENO);
+    return standardError;
 }
 
 void WriteMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
@@ -72,12 +88,46 @@ bool TLineWriter::WriteAtOnce(std::string_view Line) const
     return write(descriptor_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+void TLineWriter::WriteWaiting(std::string_view Text)
+{
+    const std::lock_guard hold(lock_);
+    if (lost_ > 0) {
+        if (!WriteAll(LostNotice(lost_) + '\n')) {
+            lost_ += LinesIn(Text);
+            return;
+        }
+        lost_ = 0;
+    }
+    if (!WriteAll(Text))
+        lost_ += LinesIn(Text);
+}
+
+bool TLineWriter::WriteAll(std::string_view Text) const
+{
+    while (!Text.empty()) {
+        const ssize_t written = write(descriptor_, Text.data(), Text.size());
+        if (written > 0)
+            Text.remove_prefix(std::size_t(written));
+        else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor that never waits, as another process may have
+            // left the shared stream, is waited for here.
+            pollfd stream{descriptor_, POLLOUT, 0};
+            if (poll(&stream, 1, -1) < 0 && errno != EINTR)
+                return false;
+        } else if (written == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 void WriteStandardErrorLine(std::string_view Line)
 {
-    // One writer for the process's one stream. It stays until the process
-    // ends, since Qt's threads may report as long as they run.
-    static TLineWriter standardError(STDERR_FILENO);
-    standardError.WriteLine(Line);
+    StandardErrorWriter().WriteLine(Line);
+}
+
+void WriteStandardErrorWaiting(std::string_view Text)
+{
+    StandardErrorWriter().WriteWaiting(Text);
 }
 
 void RouteMessagesToStandardError()

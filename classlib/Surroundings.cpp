@@ -1,5 +1,6 @@
 #include "classlib/Surroundings.h"
 
+#include "classlib/FileDescriptor.h"
 #include "classlib/SysUtils.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,24 +109,21 @@ TSocketAnswer Ask(const TLocalSocket& Socket, std::string_view Question, TClock:
     }
     std::memcpy(address.sun_path + offset, Socket.Name.data(), Socket.Name.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + Socket.Name.size() + (Socket.Abstract ? 0 : 1));
-    const int asked = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (asked < 0) {
+    const TFileDescriptor asked(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!asked.Valid()) {
         Error = errno;
         return TSocketAnswer::Unreachable;
     }
-    TSocketAnswer answer = TSocketAnswer::HungUp;
-    char first = 0;
-    if (connect(asked, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (connect(asked.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         Error = errno;
-        answer = Error == EAGAIN ? TSocketAnswer::Silent : TSocketAnswer::Unreachable;
-    } else if (send(asked, Question.data(), Question.size(), MSG_NOSIGNAL) == ssize_t(Question.size())) {
-        if (!AnswersBy(asked, Deadline))
-            answer = TSocketAnswer::Silent;
-        else if (recv(asked, &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
-            answer = TSocketAnswer::Answered;
+        return Error == EAGAIN ? TSocketAnswer::Silent : TSocketAnswer::Unreachable;
     }
-    close(asked);
-    return answer;
+    if (send(asked.Get(), Question.data(), Question.size(), MSG_NOSIGNAL) != ssize_t(Question.size()))
+        return TSocketAnswer::HungUp;
+    if (!AnswersBy(asked.Get(), Deadline))
+        return TSocketAnswer::Silent;
+    char first = 0;
+    return recv(asked.Get(), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? TSocketAnswer::Answered : TSocketAnswer::HungUp;
 }
 
 } // namespace
@@ -145,18 +144,16 @@ bool OpenClosedStandardStreams()
 
 void RequireFreeDescriptors(int Count)
 {
-    std::vector<int> opened;
+    std::vector<TFileDescriptor> opened;
     int failure = 0;
     while (int(opened.size()) < Count) {
-        const int descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (descriptor < 0) {
+        TFileDescriptor descriptor(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+        if (!descriptor.Valid()) {
             failure = errno;
             break;
         }
-        opened.push_back(descriptor);
+        opened.push_back(std::move(descriptor));
     }
-    for (const int descriptor : opened)
-        close(descriptor);
     if (failure == EMFILE || failure == ENFILE)
         throw Exception("Needs " + std::to_string(Count) + " free file descriptors as it starts, and the limit of open files (ulimit -n) leaves "
             + std::to_string(opened.size()));

@@ -1,5 +1,7 @@
 #include "classlib/private/DisplayOpening.h"
 
+#include "classlib/FileDescriptor.h"
+#include "classlib/StandardError.h"
 #include "classlib/SysUtils.h"
 
 #include <QGuiApplication>
@@ -12,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -33,22 +34,21 @@ constexpr auto DisplayAnswerLimit = std::chrono::seconds(5);
 // and the reason is read from it into the one line.
 class TStandardErrorCapture {
 public:
-    TStandardErrorCapture()
+    TStandardErrorCapture() : original_(dup(STDERR_FILENO))
     {
         int ends[2];
-        original_ = dup(STDERR_FILENO);
-        if (original_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (!original_.Valid() || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
-        reading_ = ends[0];
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[1]);
+        reading_.Reset(ends[0]);
+        const TFileDescriptor writing(ends[1]);
+        dup2(writing.Get(), STDERR_FILENO);
     }
     ~TStandardErrorCapture() { Stop(); }
     TStandardErrorCapture(const TStandardErrorCapture&) = delete;
     TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
 
     // The stream the program started with, to write to while it is captured.
-    int Original() const { return original_ >= 0 ? original_ : STDERR_FILENO; }
+    int Original() const { return original_.Valid() ? original_.Get() : STDERR_FILENO; }
 
     // What was written to the stream since the last call.
     std::string Read() const
@@ -56,7 +56,7 @@ public:
         std::string text;
         char buffer[512];
         ssize_t count = 0;
-        while (reading_ >= 0 && (count = read(reading_, buffer, sizeof buffer)) > 0)
+        while (reading_.Valid() && (count = read(reading_.Get(), buffer, sizeof buffer)) > 0)
             text.append(buffer, std::size_t(count));
         return text;
     }
@@ -64,20 +64,15 @@ public:
     // Gives the stream back; what was written and not read is dropped.
     void Stop()
     {
-        if (original_ >= 0) {
-            dup2(original_, STDERR_FILENO);
-            close(original_);
-            original_ = -1;
-        }
-        if (reading_ >= 0) {
-            close(reading_);
-            reading_ = -1;
-        }
+        if (original_.Valid())
+            dup2(original_.Get(), STDERR_FILENO);
+        original_.Reset();
+        reading_.Reset();
     }
 
 private:
-    int original_ = -1;
-    int reading_ = -1;
+    TFileDescriptor original_;
+    TFileDescriptor reading_;
 };
 
 // The server's reason for a refusal: the first line the X library wrote
@@ -119,11 +114,9 @@ bool QtReadsTheDisplay(std::string_view EventThread)
     bool found = false;
     while (const dirent* task = found ? nullptr : readdir(tasks)) {
         const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
-        const int comm = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const TFileDescriptor comm(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         char name[32] = {};
-        found = comm >= 0 && read(comm, name, sizeof name - 1) > 0 && std::string_view(name) == EventThread;
-        if (comm >= 0)
-            close(comm);
+        found = comm.Valid() && read(comm.Get(), name, sizeof name - 1) > 0 && std::string_view(name) == EventThread;
     }
     closedir(tasks);
     return found;
@@ -159,7 +152,7 @@ private:
         std::unique_lock lock(lock_);
         if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay(eventThread_))
             return;
-        [[maybe_unused]] const ssize_t written = write(Stream, Line.data(), Line.size());
+        TLineWriter(Stream).WriteWaiting(Line);
         std::_Exit(1);
     }
 
@@ -247,7 +240,7 @@ private:
         }
         const std::string written = capture_.Read();
         capture_.Stop();
-        std::fputs(written.c_str(), stderr);
+        WriteStandardErrorWaiting(written);
         GiveQtItsMessagesBack();
         QLoggingCategory::setFilterRules(QString());
         for (const TQtMessage& message : kept_)
@@ -267,8 +260,7 @@ private:
         if (!opening)
             return;
         if (Type == QtFatalMsg) {
-            const QByteArray line = qFormatLogMessage(Type, Context, Text).toLocal8Bit() + '\n';
-            [[maybe_unused]] const ssize_t written = write(opening->capture_.Original(), line.data(), std::size_t(line.size()));
+            TLineWriter(opening->capture_.Original()).WriteWaiting(qFormatLogMessage(Type, Context, Text).toLocal8Bit().toStdString() + '\n');
             return;
         }
         const std::lock_guard lock(opening->keptLock_);

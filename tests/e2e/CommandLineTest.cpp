@@ -1,8 +1,9 @@
 // The real Tessivo's command line: --help, --version and an unknown option
 // answered without any display (an output that cannot be written, text
-// with control characters and files Qt must not read included), Qt's own
-// options reaching Qt, and the trace of hints that --trace-hints turns on,
-// into a pipe nobody reads, a pipe whose reader went away and a full disk.
+// with control characters, files Qt must not read, and last lines waiting
+// for a full stream included), Qt's own options reaching Qt, and the trace
+// of hints that --trace-hints turns on, into a pipe nobody reads, a pipe
+// whose reader went away and a full disk.
 #include "MainWindowPoints.h"
 #include "XSession.h"
 
@@ -172,6 +173,64 @@ TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)
     const Outcome run = RunWithoutDisplay({"-style", "fusion"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Needs a Wayland compositor or an X11 display"), std::string::npos) << run.Err;
+}
+
+// Whether the process has ended or waits for room to write: read before
+// it tried, the stream would take its line whether or not it waits for it.
+bool EndedOrWaitingToWrite(pid_t Process)
+{
+    siginfo_t ended{};
+    if (waitid(P_PID, id_t(Process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == Process)
+        return true;
+    std::ifstream wchan("/proc/" + std::to_string(Process) + "/wchan");
+    std::string waitingIn;
+    return std::getline(wchan, waitingIn) && waitingIn.find("poll") != std::string::npos;
+}
+
+// The lines Tessivo says last, into a stream that is full as it starts and
+// whose descriptor never waits, as a shared terminal another program set so
+// can be: they wait for the stream to be read, and are not lost.
+TEST(TessivoCommandLine, ItsLastLinesWaitForAFullStreamThatNeverWaits)
+{
+    struct Row {
+        const char* What;
+        std::vector<std::string> Arguments;
+        std::string Said;
+        int ExitCode;
+    };
+    const std::vector<Row> rows{
+        {"a command line refused", {"--bogus"},
+            "tessivo: unknown option '--bogus'\nUsage: tessivo [--trace-hints] [QT-OPTION]... (tessivo --help tells more)\n",
+            2},
+        {"no display", {}, "Tessivo: Needs an X11 display (XWayland in a Wayland session), and DISPLAY is not set.\n", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        TestPipe full;
+        full.Shrink(4096);
+        const std::string filling(4096, 'x');
+        ASSERT_EQ(write(full.WritingEnd(), filling.data(), filling.size()), ssize_t(filling.size()));
+        const pid_t child = fork();
+        if (child == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+            dup2(full.WritingEnd(), STDERR_FILENO);
+            fcntl(STDERR_FILENO, F_SETFL, fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
+            std::vector<char*> argv{const_cast<char*>("tessivo")};
+            for (const std::string& argument : row.Arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(TESSIVO_EXE, argv.data());
+            _exit(127);
+        }
+        WaitUntil(10s, [&] { return EndedOrWaitingToWrite(child); });
+        const std::string told = full.ReadUntil(row.Said, 10s);
+        const std::optional<int> status = WaitForExit(child, 10s);
+        EXPECT_EQ(told, filling + row.Said);
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), row.ExitCode);
+    }
 }
 
 TEST(TessivoCommandLine, QtsOwnOptionsReachQt)
