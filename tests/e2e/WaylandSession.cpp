@@ -77,8 +77,11 @@ WaylandSession::WaylandSession(const WestonOptions& Options)
         return std::filesystem::exists(folder_ + "/" + Socket)
             && screen_.Grab({OutputWidth * scale_ / 4, OutputHeight * scale_ / 4, 1, 1}).Contains(Desktop);
     });
-    if (!ready)
-        throw std::runtime_error("weston did not show its desktop: is weston installed? See " + folder_ + "/weston.log");
+    if (!ready) {
+        // No destructor runs for a session that was never made.
+        StopProcessGroup(westonPid_, 3s);
+        throw std::runtime_error("weston did not show its desktop: is weston installed?");
+    }
 }
 
 WaylandSession::~WaylandSession()
