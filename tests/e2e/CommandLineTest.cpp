@@ -202,7 +202,8 @@ TEST(TessivoCommandLine, ItsLastLinesWaitForAFullStreamThatNeverWaits)
         {"a command line refused", {"--bogus"},
             "tessivo: unknown option '--bogus'\nUsage: tessivo [--trace-hints] [QT-OPTION]... (tessivo --help tells more)\n",
             2},
-        {"no display", {}, "Tessivo: Needs an X11 display (XWayland in a Wayland session), and DISPLAY is not set.\n", 1},
+        {"no display", {},
+            "Tessivo: Needs a Wayland compositor or an X11 display, and neither WAYLAND_DISPLAY nor DISPLAY is set.\n", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);

@@ -24,8 +24,10 @@ constexpr int OutputWidth = 640, OutputHeight = 400;
 constexpr Rgb Desktop{32, 64, 96};
 const std::string Socket = "tessivo-wayland";
 
-// The smallest window that can be Tessivo's, which the pointer is not.
+// The smallest window that can be Tessivo's, and the largest pointer
+// Weston draws, at a scale of 1.
 constexpr int SmallestWindow = 100;
+constexpr int LargestPointer = 32;
 
 ServerOptions ScreenFor(const WestonOptions& Options)
 {
@@ -109,6 +111,7 @@ void WaylandSession::StartTessivo(StartOptions Options)
     screen_.LaunchTessivo(Options);
     // The window counts as shown once it has stood painted in one place for
     // a moment: the shell may still be placing it.
+    screen_.MovePointer(OutputWidth * scale_ - 1, OutputHeight * scale_ - 1);
     std::optional<ScreenRect> placed;
     auto placedSince = std::chrono::steady_clock::now();
     const bool shown = WaitUntil(10s, [&] {
@@ -128,24 +131,26 @@ void WaylandSession::StartTessivo(StartOptions Options)
 
 std::optional<ScreenRect> WaylandSession::FindMainWindow()
 {
-    // Weston draws the pointer on its output: seen with the pointer in two
-    // opposite corners, the window is all of the output that is not the
-    // desktop in both, and its colour is the commonest there.
+    // Without its decorations, the window is all of the output that is not
+    // the desktop, and its colour is the commonest there. Weston draws the
+    // pointer on the output, in the corner it is moved to, or still in the
+    // one it came from: those corners do not count.
     const ScreenRect output{0, 0, OutputWidth * scale_, OutputHeight * scale_};
-    screen_.MovePointer(0, 0);
-    const Pixels first = screen_.Grab(output);
-    screen_.MovePointer(output.Width - 1, output.Height - 1);
-    const Pixels second = screen_.Grab(output);
+    const int pointerSize = LargestPointer * scale_;
+    const auto inACorner = [&](int X, int Y) {
+        return (X < pointerSize && Y < pointerSize) || (X >= output.Width - pointerSize && Y >= output.Height - pointerSize);
+    };
+    const Pixels shown = screen_.Grab(output);
     int left = output.Width, top = output.Height, right = -1, bottom = -1;
     std::vector<Rgb> window;
     for (int y = 0; y < output.Height; ++y)
         for (int x = 0; x < output.Width; ++x)
-            if (!(first.At(x, y) == Desktop) && !(second.At(x, y) == Desktop)) {
+            if (!(shown.At(x, y) == Desktop) && !inACorner(x, y)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
-                window.push_back(second.At(x, y));
+                window.push_back(shown.At(x, y));
             }
     if (right < 0)
         return std::nullopt;
@@ -171,6 +176,11 @@ void WaylandSession::MoveAway()
     screen_.MovePointer(x, y);
 }
 
+bool WaylandSession::WaitForTheMainWindowAlone(std::chrono::milliseconds Within)
+{
+    return WaitUntil(Within, [this] { return FindMainWindow() == std::optional(main_); });
+}
+
 void WaylandSession::ClickOn(Point P)
 {
     screen_.Click(ScreenX(P.X), ScreenY(P.Y));
@@ -180,9 +190,14 @@ void WaylandSession::ClickOn(Point P)
 std::optional<TracedHint> WaylandSession::HintAt(Point P)
 {
     MoveAway();
-    ForgetTrace();
     RestOn(P);
-    std::optional<TracedHint> hint = WaitForShow(3s);
+    // What the program did before may still be on its way into the trace:
+    // the hint is the one that shows below the point.
+    std::optional<TracedHint> hint;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    do
+        hint = WaitForShow(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    while (hint && !(hint->Rect.X == P.X && hint->Rect.Y == P.Y + 20));
     if (hint)
         Shown(*hint);
     return hint;

@@ -54,6 +54,9 @@ public:
     void RestOn(Point P);
     // Moves the pointer to an empty corner of the output.
     void MoveAway();
+    // Waits until the output shows the main window and nothing else, as
+    // when a dialog has gone; false when something else still shows.
+    bool WaitForTheMainWindowAlone(std::chrono::milliseconds Within);
     // Clicks a point of the main window, then moves the pointer away.
     void ClickOn(Point P);
     // The hint that shows at a point of the main window, the pointer coming

@@ -124,7 +124,7 @@ TEST_F(Wayland, TheShowHintEventsTagColoursShowOnTheCompositor)
     EXPECT_EQ(session_.Shown(*blue).Commonest(), Blue);
 }
 
-TEST_F(Wayland, AModalWindowTakesTheHintAwayAndTheNoReturnRuleHolds)
+TEST_F(Wayland, NoHintShowsWhileAModalWindowIsOpenAndTheNextComesOnceItHasGone)
 {
     XSession& screen = session_.Screen();
     ASSERT_TRUE(session_.HintAt(LeftDuration));
@@ -134,8 +134,13 @@ TEST_F(Wayland, AModalWindowTakesTheHintAwayAndTheNoReturnRuleHolds)
     session_.RestOn(LeftColour);
     EXPECT_FALSE(session_.WaitForShow(1500ms));
     screen.PressKey("Escape");
-    session_.MoveAway();
-    EXPECT_TRUE(session_.HintAt(LeftColour)) << "the prompt gone, the pointer coming back brings the hint";
+    ASSERT_TRUE(session_.WaitForTheMainWindowAlone(3s)) << "the prompt goes";
+    // A Wayland client hears of the pointer only as it moves over its
+    // windows: no look for it where it rests, as on X11.
+    screen.MovePointer(session_.ScreenX(LeftColour.X) + 1, session_.ScreenY(LeftColour.Y));
+    const auto hint = session_.WaitForShow(2s);
+    ASSERT_TRUE(hint) << screen.TessivoLog();
+    EXPECT_EQ(hint->Text, ColourHint);
 }
 
 // At an output scale of 2 a hint is drawn at twice the size in pixels of its
