@@ -15,6 +15,7 @@
 #include "classlib/private/DisplayOpening.h"
 #include "classlib/private/HintInput.h"
 #include "classlib/private/LostWindow.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -91,8 +92,10 @@ public:
         : qt_(argc, argv),
           // Another client of the X server destroying the main window ends
           // the application as closing it would: the program would run on
-          // with nothing left to use or close.
-          mainWindowWatch_([&Application] { return Application.MainForm(); }, [] { QCoreApplication::exit(0); })
+          // with nothing left to use or close. No other client can on Wayland.
+          mainWindowWatch_(OnX11() ? std::make_unique<TLostWindowWatch>([&Application] { return Application.MainForm(); },
+                                         [] { QCoreApplication::exit(0); })
+                                   : nullptr)
     {
         // A window made before it shows, to be measured or placed, is marked
         // native, and Qt would then give its siblings native windows too: a
@@ -107,7 +110,7 @@ private:
     QApplication qt_;
     QTranslator translator_;
     TIconAfterFirstPaint iconAfterFirstPaint_;
-    TLostWindowWatch mainWindowWatch_;
+    std::unique_ptr<TLostWindowWatch> mainWindowWatch_;
 };
 
 TApplication::TApplication(int argc, char** argv)
@@ -142,13 +145,16 @@ TApplication::~TApplication()
 
 void TApplication::ChooseWindowSystem()
 {
-    const std::optional<std::string> display = ChooseDisplay();
-    if (!display)
-        return;
-    ForgoTheSessionManager();
-    if (const std::string givenUp = GiveUpASilentSessionBus(); !givenUp.empty())
-        TellOnStandardError(givenUp);
-    displayOpening_ = WatchDisplayOpening(*display, Title());
+    const TWindowSystemChoice choice =
+        WindowSystemToOpen(platformAsked_, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), WhyNoWaylandCompositor);
+    if (choice.Kind != TWindowSystemChoice::TKind::Offscreen) {
+        if (!choice.Told.empty())
+            TellOnStandardError(choice.Told);
+        ForgoTheSessionManager();
+        if (const std::string givenUp = GiveUpASilentSessionBus(); !givenUp.empty())
+            TellOnStandardError(givenUp);
+    }
+    displayOpening_ = OpenWindowSystem(choice, Title());
 }
 
 void TApplication::Initialize()
@@ -164,12 +170,15 @@ void TApplication::Initialize()
     windowSystem_ = std::move(windowSystem);
     screen_ = std::make_unique<TScreen>();
     ::Screen = screen_.get();
-    THintHost& host = *this;
-    hintManager_ = std::make_unique<THintManager>(host, std::make_unique<TPreciseClock>(started_));
-    hintInput_ = std::make_unique<THintInput>(*hintManager_);
+    auto clock = std::make_unique<TPreciseClock>(started_);
     // Opening the display sets Qt's logging rules of its own while it lasts.
-    if (traceHints_)
+    if (traceHints_) {
         TurnHintTraceOn();
+        TraceWindowSystem(*clock);
+    }
+    THintHost& host = *this;
+    hintManager_ = std::make_unique<THintManager>(host, std::move(clock));
+    hintInput_ = std::make_unique<THintInput>(*hintManager_);
 }
 
 bool TApplication::ReadCommandLine()
@@ -193,6 +202,7 @@ bool TApplication::ReadCommandLine()
         break;
     }
     traceHints_ = line.TraceHints;
+    platformAsked_ = line.Platform.empty() ? qgetenv("QT_QPA_PLATFORM").toStdString() : line.Platform;
     // The display Qt opens, which messages name.
     if (!line.Display.empty())
         setenv("DISPLAY", line.Display.c_str(), 1);

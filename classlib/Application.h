@@ -44,9 +44,9 @@ public:
 
     std::string_view ClassName() const override { return "TApplication"; }
 
-    // Reads the command line, then opens the window system, on X11 (or Qt's
-    // offscreen platform, for tests), handing Qt its own options; fails when
-    // there is no X11 display to open. A command line that asks for the help
+    // Reads the command line, then opens the window system, a Wayland
+    // compositor or an X11 display (or Qt's offscreen platform, for tests),
+    // handing Qt its own options; fails when there is neither to open. A command line that asks for the help
     // or the version, or that cannot be read, is answered on the standard
     // streams before any display is needed, and the application is then
     // Terminated with its ExitCode: 0, 1 when the answer could not be
@@ -106,12 +106,14 @@ protected:
     // An application that takes its executable to be ExeName, for tests.
     TApplication(int argc, char** argv, std::string ExeName);
 
-    // Picks the window system Initialize opens: X11 whatever QT_QPA_PLATFORM
-    // says, except Qt's offscreen platform named exactly "offscreen". On X11
-    // it fails when DISPLAY names no display, and watches Qt open the one it
-    // names: Initialize fails with the reason when Qt cannot open it, and
-    // the program ends with one line when it does not answer within seconds.
-    // On X11 it never asks for a session manager, and goes on without a
+    // Picks the window system Initialize opens: the one -platform or else
+    // QT_QPA_PLATFORM names ("wayland" or "xcb", or exactly "offscreen",
+    // Qt's offscreen platform); without one, the Wayland compositor that
+    // WAYLAND_DISPLAY names when it answers, and else the X11 display that
+    // DISPLAY names. It fails when none can serve, and watches Qt open the
+    // one chosen: Initialize fails with the reason when Qt cannot open it,
+    // and the program ends with one line when it does not answer within
+    // seconds. It never asks for a session manager, and goes on without a
     // session bus that does not answer, saying so in one line.
     virtual void ChooseWindowSystem();
 
@@ -153,6 +155,9 @@ private:
     std::vector<char*> qtArgv_;
     int qtArgc_ = 0;
     bool traceHints_ = false;
+    // The window system asked for by name, on the command line or in the
+    // environment; empty when none was.
+    std::string platformAsked_;
     bool terminated_ = false;
     int exitCode_ = 0;
     std::unique_ptr<TFolder> exeFolder_;

@@ -54,8 +54,8 @@ constexpr std::array<TQtOption, 24> QtOptions{{
     {"qdebug", false, false},
 }};
 
-// The window system is Tessivo's choice, X11, whatever the platform option
-// says, as whatever QT_QPA_PLATFORM says: the option is read, not handed on.
+// The window system is opened by Tessivo, which reads the platform option
+// as it reads QT_QPA_PLATFORM: the option is not handed on.
 constexpr std::string_view ChosenByTessivo = "platform";
 
 struct TQtOptionFound {
@@ -165,7 +165,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
         }
         if (qt.Option->Name == "display")
             line.Display = value;
-        if (qt.Option->Name != ChosenByTessivo) {
+        if (qt.Option->Name == ChosenByTessivo) {
+            line.Platform = value;
+        } else {
             line.QtArguments.push_back(argument);
             if (valueFollows)
                 line.QtArguments.push_back(Arguments[index + 1]);
@@ -184,7 +186,7 @@ std::string UsageLine(const std::string& ProgramName)
 std::string HelpText(const std::string& ProgramName)
 {
     return "Usage: " + ProgramName + " [--trace-hints] [QT-OPTION]...\n"
-        "Tessivo, a lab for customised hints (tooltips), on X11.\n"
+        "Tessivo, a lab for customised hints (tooltips), on Wayland or X11.\n"
         "\n"
         "  --trace-hints  tell every hint's life on standard error: rest, the show-hint\n"
         "                 event's changes, show, hide with its reason, failed paints\n"
@@ -194,7 +196,8 @@ std::string HelpText(const std::string& ProgramName)
         "\n"
         "Qt's standard options are accepted too, such as -style NAME, -platformtheme NAME,\n"
         "-stylesheet FILE, -reverse, -qwindowgeometry GEOMETRY and -display DISPLAY;\n"
-        "-platform is read but Tessivo runs on X11 whatever it says.\n"
+        "-platform wayland or -platform xcb opens only that window system; without it,\n"
+        "Tessivo opens the Wayland compositor WAYLAND_DISPLAY names if it answers, else X11.\n"
         "\n"
         "Keyboard: Ctrl+F1 shows the focused control's hint, Tab and Shift+Tab move it\n"
         "with the focus, Esc hides it.\n"

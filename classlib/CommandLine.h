@@ -16,6 +16,9 @@ struct TCommandLine {
     bool TraceHints = false;
     // -display: the X display Qt is to open, which the start-up check opens too.
     std::string Display;
+    // -platform: the window system asked for, which Tessivo opens itself
+    // rather than handing the option on; empty when not given.
+    std::string Platform;
     // What Qt gets: the program's name, then Qt's options with their values.
     std::vector<std::string> QtArguments;
     // Why the command line was refused, as one line.

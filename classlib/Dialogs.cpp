@@ -110,9 +110,13 @@ private:
     std::optional<QMargins> centredWith_;
 };
 
+// A Wayland compositor places every window itself, and tells no program
+// where its windows stand: there the dialog is left to the compositor.
 void CentreOnScreen(QWidget& Dialog)
 {
     Dialog.adjustSize();
+    if (OnWayland())
+        return;
     Dialog.winId();
     CentreWithFrame(Dialog, QMargins());
     new TCentreWhenFramed(Dialog);

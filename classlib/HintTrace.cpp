@@ -3,7 +3,9 @@
 #include "classlib/Controls.h"
 #include "classlib/HintClock.h"
 #include "classlib/SysUtils.h"
+#include "classlib/private/QtBridge.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -64,6 +66,16 @@ bool HintTraceOn()
 void TurnHintTraceOn()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("tessivo.hints.debug=true"));
+}
+
+void TraceWindowSystem(const THintClock& Clock)
+{
+    if (!HintTraceOn())
+        return;
+    if (OnWayland())
+        Print(Clock, "window system Wayland, positions in the main window's frame");
+    else
+        Print(Clock, "window system " + std::string(OnX11() ? "X11" : qPrintable(QGuiApplication::platformName())));
 }
 
 void TraceRest(const THintClock& Clock, const TControl& Control, THintSource Source, int Pause)

@@ -1,7 +1,7 @@
 // The life of every hint, told step by step on Qt's logging category
-// "tessivo.hints": a control coming to rest under the pointer or the
-// keyboard, the show-hint event's changes, the hint shown, the hint hidden
-// with its reason, and a failed paint. Each line starts with the hint
+// "tessivo.hints": the window system, as the trace starts; a control coming
+// to rest under the pointer or the keyboard, the show-hint event's changes,
+// the hint shown, the hint hidden with its reason, and a failed paint. Each line starts with the hint
 // clock's milliseconds since the program's start. While the category is off
 // nothing is formatted: every function returns at once.
 #pragma once
@@ -43,6 +43,10 @@ bool HintTraceOn();
 // Turns the category on, as the command line's --trace-hints asks.
 void TurnHintTraceOn();
 
+// The window system the program runs on, told once as the trace starts: a
+// Wayland client knows where its windows stand only in its main window's
+// own frame, and the positions the trace tells are then in that frame.
+void TraceWindowSystem(const THintClock& Clock);
 void TraceRest(const THintClock& Clock, const TControl& Control, THintSource Source, int Pause);
 // The show-hint event's verdict: the fields it changed, from the record it
 // got (Before, with the text in its HintStr) to the one it left (After and

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -28,9 +29,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// A local socket a D-Bus address names: a path, or a name in Linux's
-// abstract namespace.
-struct TBusSocket {
+// A local socket: a path, or a name in Linux's abstract namespace.
+struct TLocalSocket {
     std::string Name;
     bool Abstract = false;
 };
@@ -70,21 +70,25 @@ std::optional<std::string> ValueOf(std::string_view Entry, std::string_view Key)
 // The socket an entry of a session bus address names, as a client finds it;
 // nothing for an entry of another transport (TCP, a launcher), which is
 // left to the client.
-std::optional<TBusSocket> SocketOf(std::string_view Entry)
+std::optional<TLocalSocket> SocketOf(std::string_view Entry)
 {
     if (!Entry.starts_with("unix:"))
         return std::nullopt;
     if (const auto path = ValueOf(Entry, "path"))
-        return TBusSocket{*path, false};
+        return TLocalSocket{*path, false};
     if (const auto name = ValueOf(Entry, "abstract"))
-        return TBusSocket{*name, true};
+        return TLocalSocket{*name, true};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (ValueOf(Entry, "runtime") == "yes" && runtime && *runtime)
-        return TBusSocket{std::string(runtime) + "/bus", false};
+        return TLocalSocket{std::string(runtime) + "/bus", false};
     return std::nullopt;
 }
 
-enum class TBusAnswer { Answered, Silent, Unreachable };
+// What a local socket does with the first thing a client says: answers,
+// hangs up, says nothing by the deadline (as one that takes no connection
+// does, a listening socket whose queue is full), or is not there, Error
+// then telling why.
+enum class TSocketAnswer { Answered, HungUp, Silent, Unreachable };
 
 // Waits until the socket has something to read, or the deadline passes.
 bool AnswersBy(int Socket, TClock::time_point Deadline)
@@ -94,29 +98,32 @@ bool AnswersBy(int Socket, TClock::time_point Deadline)
     return poll(&ready, 1, int(std::max<std::int64_t>(0, left.count()))) > 0;
 }
 
-// Connects to the bus and asks which ways of authenticating it knows, the
-// first thing every client says: any answer, even a hang-up, is a bus that
-// answers. A bus that takes no connection, or takes one and says nothing,
-// is silent; one that is not there is unreachable, and the client goes on
-// to the next entry.
-TBusAnswer AskTheBus(const TBusSocket& Bus, TClock::time_point Deadline)
+TSocketAnswer Ask(const TLocalSocket& Socket, std::string_view Question, TClock::time_point Deadline, int& Error)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::size_t offset = Bus.Abstract ? 1 : 0;
-    if (Bus.Name.size() + offset >= sizeof address.sun_path)
-        return TBusAnswer::Unreachable;
-    std::memcpy(address.sun_path + offset, Bus.Name.data(), Bus.Name.size());
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + Bus.Name.size() + (Bus.Abstract ? 0 : 1));
-    const TFileDescriptor bus(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!bus.Valid())
-        return TBusAnswer::Unreachable;
-    if (connect(bus.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
-        // A listening socket whose queue is full takes no one: that bus is silent.
-        return errno == EAGAIN ? TBusAnswer::Silent : TBusAnswer::Unreachable;
-    constexpr char Question[] = "\0AUTH\r\n";
-    const bool asked = send(bus.Get(), Question, sizeof Question - 1, MSG_NOSIGNAL) == ssize_t(sizeof Question - 1);
-    return !asked || AnswersBy(bus.Get(), Deadline) ? TBusAnswer::Answered : TBusAnswer::Silent;
+    const std::size_t offset = Socket.Abstract ? 1 : 0;
+    if (Socket.Name.size() + offset >= sizeof address.sun_path) {
+        Error = ENAMETOOLONG;
+        return TSocketAnswer::Unreachable;
+    }
+    std::memcpy(address.sun_path + offset, Socket.Name.data(), Socket.Name.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + Socket.Name.size() + (Socket.Abstract ? 0 : 1));
+    const TFileDescriptor asked(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!asked.Valid()) {
+        Error = errno;
+        return TSocketAnswer::Unreachable;
+    }
+    if (connect(asked.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        Error = errno;
+        return Error == EAGAIN ? TSocketAnswer::Silent : TSocketAnswer::Unreachable;
+    }
+    if (send(asked.Get(), Question.data(), Question.size(), MSG_NOSIGNAL) != ssize_t(Question.size()))
+        return TSocketAnswer::HungUp;
+    if (!AnswersBy(asked.Get(), Deadline))
+        return TSocketAnswer::Silent;
+    char first = 0;
+    return recv(asked.Get(), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? TSocketAnswer::Answered : TSocketAnswer::HungUp;
 }
 
 } // namespace
@@ -188,17 +195,22 @@ std::string GiveUpASilentSessionBus()
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string_view entries = address ? address : "unix:runtime=yes";
     const auto deadline = TClock::now() + SessionBusAnswerLimit;
-    TBusAnswer answer = TBusAnswer::Unreachable;
+    // Every client's first words: the bus answers them with the ways of
+    // authenticating it knows.
+    constexpr std::string_view AuthenticationAsked{"\0AUTH\r\n", 7};
+    TSocketAnswer answer = TSocketAnswer::Unreachable;
+    int error = 0;
     // A client tries the entries in turn and takes the first bus it reaches.
-    while (!entries.empty() && answer == TBusAnswer::Unreachable) {
+    while (!entries.empty() && answer == TSocketAnswer::Unreachable) {
         const std::string_view entry = entries.substr(0, entries.find(';'));
         entries.remove_prefix(std::min(entry.size() + 1, entries.size()));
-        const std::optional<TBusSocket> bus = SocketOf(entry);
+        const std::optional<TLocalSocket> bus = SocketOf(entry);
         if (!bus)
             return {};
-        answer = AskTheBus(*bus, deadline);
+        answer = Ask(*bus, AuthenticationAsked, deadline, error);
     }
-    if (answer != TBusAnswer::Silent)
+    // A bus that hangs up fails its clients at once, as no bus does.
+    if (answer != TSocketAnswer::Silent)
         return {};
     // An address of a kind no client knows fails at once, and the clients go
     // on without the bus.
@@ -210,4 +222,38 @@ std::string GiveUpASilentSessionBus()
 void ForgoTheSessionManager()
 {
     unsetenv("SESSION_MANAGER");
+}
+
+std::string WhyNoWaylandCompositor()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display)
+        return "WAYLAND_DISPLAY is not set";
+    const std::string named = std::string("the compositor \"") + display + "\" ";
+    // A name that is no path is a socket in the user's runtime folder.
+    std::string path = display;
+    if (!path.starts_with('/')) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return named + "cannot be reached: XDG_RUNTIME_DIR is not set";
+        path = std::string(runtime) + "/" + path;
+    }
+    // The display (object 1) asked for a sync (request 0, 12 bytes long)
+    // whose answer goes to a new callback (object 2): the compositor answers
+    // once it has dealt with what came before. Wayland's words are in the
+    // machine's own byte order.
+    const std::uint32_t syncAsked[] = {1, 12u << 16, 2};
+    const std::string_view question(reinterpret_cast<const char*>(syncAsked), sizeof syncAsked);
+    int error = 0;
+    switch (Ask({path, false}, question, TClock::now() + CompositorAnswerLimit, error)) {
+    case TSocketAnswer::Answered:
+        return {};
+    case TSocketAnswer::HungUp:
+        return named + "closed the connection";
+    case TSocketAnswer::Silent:
+        return named + "did not answer within " + std::to_string(CompositorAnswerLimit.count()) + " seconds";
+    case TSocketAnswer::Unreachable:
+        break;
+    }
+    return named + "cannot be reached: " + std::strerror(error);
 }

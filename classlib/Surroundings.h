@@ -34,6 +34,17 @@ void RequireThreads(int Count);
 // the bus answered or there is none.
 std::string GiveUpASilentSessionBus();
 
+// How long the Wayland compositor may take to answer before it is taken to
+// be unable to serve: the same short wait as the session bus's.
+inline constexpr std::chrono::seconds CompositorAnswerLimit{2};
+
+// Asks the Wayland compositor that WAYLAND_DISPLAY names for one round
+// trip, the first thing every client asks, and waits for its answer no
+// longer than CompositorAnswerLimit. Returns why it cannot serve (not
+// named, not there, refusing, hanging up, silent), or nothing when it
+// answered.
+std::string WhyNoWaylandCompositor();
+
 // Tessivo keeps nothing between runs, so it has no use for a session
 // manager, and does not wait on one: Qt is not told where it is.
 void ForgoTheSessionManager();

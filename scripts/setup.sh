@@ -9,12 +9,12 @@ source scripts/install-missing.sh
 with_tests=OFF
 [ "${1:-}" = "--tests" ] && with_tests=ON
 
-# Building and running: the compiler, Qt, the X11 headers the class library
-# checks the display with, the fonts the hints ask for, Qt's translations
-# and the tool that draws the icons.
+# Building and running: the compiler, Qt with its Wayland platform, the X11
+# headers the class library checks the display with, the fonts the hints
+# ask for, Qt's translations and the tool that draws the icons.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
+  qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev libx11-dev
   fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
   librsvg2-bin
 )

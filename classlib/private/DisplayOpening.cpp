@@ -88,11 +88,25 @@ std::string RefusalIn(const std::string& Written)
     return line;
 }
 
-// Qt's X11 platform reads the display's events on a thread of its own,
-// which it starts once the server has answered: while it runs, what still
-// holds the start (a platform theme waiting on a desktop service, say) is
-// not the display. Without /proc, the display is taken not to have answered.
-bool QtReadsTheDisplay()
+// What tells one of Qt's platforms from another while it opens.
+struct TPlatform {
+    // Qt's name for it, as QT_QPA_PLATFORM names it; the minimal platform
+    // stands behind it, so that Qt falls back instead of aborting.
+    const char* Name;
+    // Qt's complaints while it cannot open it, which the one line replaces.
+    const char* QuietRules;
+    // The thread on which Qt reads the window system's events, as the
+    // system names it, which Qt starts once the display has answered.
+    std::string_view EventThread;
+};
+
+const TPlatform X11{"xcb", "qt.qpa.xcb=false\nqt.qpa.plugin=false", "QXcbEventQueue\n"};
+const TPlatform Wayland{"wayland", "qt.qpa.wayland=false\nqt.qpa.plugin=false", "QtWaylandClien\n"};
+
+// While Qt reads the display's events on its own thread, what still holds
+// the start (a platform theme waiting on a desktop service, say) is not the
+// display. Without /proc, the display is taken not to have answered.
+bool QtReadsTheDisplay(std::string_view EventThread)
 {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
@@ -102,21 +116,19 @@ bool QtReadsTheDisplay()
         const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
         const TFileDescriptor comm(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         char name[32] = {};
-        found = comm.Valid() && read(comm.Get(), name, sizeof name - 1) > 0 && std::string_view(name) == "QXcbEventQueue\n";
+        found = comm.Valid() && read(comm.Get(), name, sizeof name - 1) > 0 && std::string_view(name) == EventThread;
     }
     closedir(tasks);
     return found;
 }
-
-const std::string NeedsX11 = "Needs an X11 display (XWayland in a Wayland session), and ";
 
 // Ends the process with one line on the standard error stream unless it
 // is told in time that the display answered, or finds that it has: the
 // thread that opens the display cannot be woken from its wait.
 class TDisplayWatchdog {
 public:
-    TDisplayWatchdog(std::string Line, int Stream)
-        : thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
+    TDisplayWatchdog(std::string Line, int Stream, std::string_view EventThread)
+        : eventThread_(EventThread), thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
     {
     }
     ~TDisplayWatchdog() { Answered(); }
@@ -138,57 +150,61 @@ private:
     void WaitForAnswer(const std::string& Line, int Stream)
     {
         std::unique_lock lock(lock_);
-        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay())
+        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay(eventThread_))
             return;
         TLineWriter(Stream).WriteWaiting(Line);
         std::_Exit(1);
     }
 
+    const std::string_view eventThread_;
     std::mutex lock_;
     std::condition_variable answer_;
     bool answered_ = false;
     std::thread thread_;
 };
 
-// The watch on Qt while it opens an X11 display. Qt falls back to its
-// minimal platform instead of aborting, its own complaints about the
-// display are quiet, the standard error stream is captured for the
+// The watch on Qt while it opens the display of an X11 server or a Wayland
+// compositor. Qt falls back to its minimal platform instead of aborting,
+// its own complaints about the display are quiet, the standard error stream is captured for the
 // server's reason with Qt's own messages kept apart, and a watchdog ends
 // the program with one line when the display has not answered in time.
 // Qt tells its platform open, and hands over its messages, through plain
 // functions: they find the watch that lives, the one whose life spans
 // Qt's opening of the display.
-class TX11Opening final : public TDisplayOpening {
+class TPlatformOpening final : public TDisplayOpening {
 public:
-    TX11Opening(std::string Name, const std::string& Title)
-        : name_(std::move(Name)),
+    // Needs begins the line that says why the display could not be opened.
+    TPlatformOpening(const TPlatform& Platform, std::string Name, std::string Needs, const std::string& Title)
+        : platform_(Platform),
+          name_(std::move(Name)),
+          needs_(std::move(Needs)),
           watchdog_(EscapeControlCharacters(Title + ": "
-                        + MessageWithFullStop(NeedsX11 + "\"" + name_ + "\" did not answer within "
+                        + MessageWithFullStop(needs_ + "\"" + name_ + "\" did not answer within "
                             + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
                   + "\n",
-              capture_.Original())
+              capture_.Original(), Platform.EventThread)
     {
         live_ = this;
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb=false\nqt.qpa.plugin=false"));
+        QLoggingCategory::setFilterRules(QString::fromLatin1(Platform.QuietRules));
         previousHandler_ = qInstallMessageHandler(&KeepQtMessage);
         qAddPreRoutine(&PlatformOpenedToTheLiveWatch);
     }
-    ~TX11Opening() override
+    ~TPlatformOpening() override
     {
         GiveQtItsMessagesBack();
         QLoggingCategory::setFilterRules(QString());
         live_ = nullptr;
     }
-    TX11Opening(const TX11Opening&) = delete;
-    TX11Opening& operator=(const TX11Opening&) = delete;
+    TPlatformOpening(const TPlatformOpening&) = delete;
+    TPlatformOpening& operator=(const TPlatformOpening&) = delete;
 
     void RequireOpened() const override
     {
         if (opened_)
             return;
         if (!refusal_.empty())
-            throw Exception(NeedsX11 + "\"" + name_ + "\" refused the connection: " + refusal_);
-        throw Exception(NeedsX11 + "cannot open \"" + name_ + "\"");
+            throw Exception(needs_ + "\"" + name_ + "\" refused the connection: " + refusal_);
+        throw Exception(needs_ + "cannot open \"" + name_ + "\"");
     }
 
 private:
@@ -203,21 +219,21 @@ private:
         QString Text;
     };
 
-    // Qt calls this as soon as its platform is open, X11 or the fallback,
+    // Qt calls this as soon as its platform is open, the one asked for or the fallback,
     // and again for any application object made later, when no watch lives.
     static void PlatformOpenedToTheLiveWatch()
     {
-        if (TX11Opening* opening = live_)
+        if (TPlatformOpening* opening = live_)
             opening->PlatformOpened();
     }
 
-    // On X11, what was written meanwhile goes on to the standard error
+    // On the platform asked for, what was written meanwhile goes on to the standard error
     // stream; on the fallback it is the reason, and everything Qt says until
     // the application is made stays captured.
     void PlatformOpened()
     {
         watchdog_.Answered();
-        opened_ = QGuiApplication::platformName() == QLatin1String("xcb");
+        opened_ = QGuiApplication::platformName() == QLatin1String(platform_.Name);
         if (!opened_) {
             refusal_ = RefusalIn(capture_.Read());
             return;
@@ -240,7 +256,7 @@ private:
     // ends the program, is written at once.
     static void KeepQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
     {
-        TX11Opening* opening = live_;
+        TPlatformOpening* opening = live_;
         if (!opening)
             return;
         if (Type == QtFatalMsg) {
@@ -260,9 +276,11 @@ private:
 
     // The watch from its construction to its destruction; Qt's threads may
     // report while the main thread makes or ends it.
-    static inline std::atomic<TX11Opening*> live_ = nullptr;
+    static inline std::atomic<TPlatformOpening*> live_ = nullptr;
 
+    const TPlatform& platform_;
     std::string name_;
+    std::string needs_;
     TStandardErrorCapture capture_;
     TDisplayWatchdog watchdog_;
     bool opened_ = false;
@@ -275,27 +293,23 @@ private:
 
 } // namespace
 
-std::optional<std::string> ChooseDisplay()
+std::unique_ptr<TDisplayOpening> OpenWindowSystem(const TWindowSystemChoice& Choice, const std::string& Title)
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        return std::nullopt;
-    // Hints are placed in screen coordinates, which X11 gives a program and
-    // Wayland does not: in a Wayland session Tessivo runs through XWayland.
-    // Where no X11 display can be opened, Qt falls back to its minimal
-    // platform instead of aborting the program, and Tessivo says why.
+    switch (Choice.Kind) {
+    case TWindowSystemChoice::TKind::Offscreen:
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return nullptr;
+    case TWindowSystemChoice::TKind::Wayland:
+        qputenv("QT_QPA_PLATFORM", "wayland;minimal");
+        return std::make_unique<TPlatformOpening>(Wayland, Choice.Display, Choice.Needs, Title);
+    case TWindowSystemChoice::TKind::X11:
+        break;
+    }
     qputenv("QT_QPA_PLATFORM", "xcb;minimal");
     // Windows are drawn without memory shared with the X server: sharing a
     // segment passes a file descriptor, and with none left (a small
     // "ulimit -n") Qt would wait for it for ever. Sent through the
     // connection instead, the pixels of windows this small cost little.
     qputenv("QT_XCB_NO_MITSHM", "1");
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        throw Exception(NeedsX11 + "DISPLAY is not set");
-    return display;
-}
-
-std::unique_ptr<TDisplayOpening> WatchDisplayOpening(const std::string& Display, const std::string& Title)
-{
-    return std::make_unique<TX11Opening>(Display, Title);
+    return std::make_unique<TPlatformOpening>(X11, Choice.Display, Choice.Needs, Title);
 }

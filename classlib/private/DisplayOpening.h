@@ -5,8 +5,9 @@
 // says why.
 #pragma once
 
+#include "classlib/WindowSystemChoice.h"
+
 #include <memory>
-#include <optional>
 #include <string>
 
 // What the application holds from the moment Qt starts opening the display
@@ -18,15 +19,10 @@ public:
     virtual void RequireOpened() const = 0;
 };
 
-// Sets the platform Qt is to open: X11 whatever QT_QPA_PLATFORM says, except
-// Qt's offscreen platform named exactly "offscreen", which stays. Returns the
-// display to open, nothing on the offscreen platform; raises Exception when
-// DISPLAY names no display.
-std::optional<std::string> ChooseDisplay();
-
-// Starts watching Qt open Display, the one ChooseDisplay returned, for as
-// long as the returned object lives: a display that has not answered within
-// seconds ends the program with one line that begins with Title. What Qt
-// says meanwhile is held back, so that no message of Qt's stands before the
-// reason a server gives for refusing the connection.
-std::unique_ptr<TDisplayOpening> WatchDisplayOpening(const std::string& Display, const std::string& Title);
+// Sets the platform Qt is to open for Choice and starts watching Qt open
+// it, for as long as the returned object lives: a display or compositor
+// that has not answered within seconds ends the program with one line that
+// begins with Title. What Qt says meanwhile is held back, so that no message
+// of Qt's stands before the reason a server gives for refusing the
+// connection. Nothing is set or watched on Qt's offscreen platform.
+std::unique_ptr<TDisplayOpening> OpenWindowSystem(const TWindowSystemChoice& Choice, const std::string& Title);

@@ -6,6 +6,7 @@
 #include "classlib/HintWindow.h"
 #include "classlib/private/ControlWidget.h"
 #include "classlib/private/LostWindow.h"
+#include "classlib/private/QtBridge.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -168,8 +169,14 @@ private:
     // Only a global position tells where that is, which in a window across
     // monitors of different scales may name a point beside the pointer (see
     // MouseAt); the pointer's next move puts it right.
+    // A Wayland compositor tells a window each time the pointer comes onto
+    // it and leaves it, and tells no program where the pointer is off its
+    // own windows: there Qt's word is the whole truth, and the position Qt
+    // would give is only the last it heard of.
     void LookForThePointerLater()
     {
+        if (OnWayland())
+            return;
         QMetaObject::invokeMethod(this, &TInputWatch::LookForThePointer, Qt::QueuedConnection);
     }
     void LookForThePointer()
@@ -209,8 +216,10 @@ private:
 
 THintInput::THintInput(THintManager& Hints)
     : inputWatch_(std::make_unique<TInputWatch>(Hints)),
-      // The hint manager makes a new window for the next hint.
-      lostWindowWatch_(std::make_unique<TLostWindowWatch>([&Hints] { return Hints.Window(); }, [&Hints] { Hints.WindowLost(); }))
+      // The hint manager makes a new window for the next hint. Only on X11
+      // can another client take a window of the program's away.
+      lostWindowWatch_(OnX11() ? std::make_unique<TLostWindowWatch>([&Hints] { return Hints.Window(); }, [&Hints] { Hints.WindowLost(); })
+                               : nullptr)
 {
 }
 

@@ -51,7 +51,7 @@ QPalette::ColorRole RoleOfSystemColor(unsigned Index)
 // if any: only the X11 platform's holds the program's windows.
 xcb_connection_t* X11Connection()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnX11())
         return nullptr;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
@@ -71,6 +71,16 @@ std::unique_ptr<TReply, decltype(&std::free)> Answer(
 }
 
 } // namespace
+
+bool OnX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 QString ToQString(const std::string& Text)
 {

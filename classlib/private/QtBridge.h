@@ -34,6 +34,13 @@ TFont FromQFont(const QFont& Font);
 QRect ToQRect(const TRect& Rect);
 TRect FromQRect(const QRect& Rect);
 
+// Which window system Qt's platform is. What only X11 has (the server's
+// window tree, the frames a window manager declares, windows that other
+// clients can destroy) is looked at on X11 alone; a Wayland client places
+// no window of its own and sees the pointer only over its own windows.
+bool OnX11();
+bool OnWayland();
+
 // The X11 window that a native event of Qt's reports the X server destroyed,
 // or zero when the event is no such report. Only the server's own word
 // counts, not an event another client sent.

@@ -172,7 +172,7 @@ TEST(TessivoCommandLine, WithoutADisplayARunSaysSoAsBefore)
 {
     const Outcome run = RunWithoutDisplay({"-style", "fusion"});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("Needs an X11 display"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Needs a Wayland compositor or an X11 display"), std::string::npos) << run.Err;
 }
 
 // Whether the process has ended or waits for room to write: read before
@@ -202,7 +202,8 @@ TEST(TessivoCommandLine, ItsLastLinesWaitForAFullStreamThatNeverWaits)
         {"a command line refused", {"--bogus"},
             "tessivo: unknown option '--bogus'\nUsage: tessivo [--trace-hints] [QT-OPTION]... (tessivo --help tells more)\n",
             2},
-        {"no display", {}, "Tessivo: Needs an X11 display (XWayland in a Wayland session), and DISPLAY is not set.\n", 1},
+        {"no display", {},
+            "Tessivo: Needs a Wayland compositor or an X11 display, and neither WAYLAND_DISPLAY nor DISPLAY is set.\n", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);

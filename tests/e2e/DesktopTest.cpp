@@ -1,6 +1,7 @@
 // The real Tessivo as one program among others on a desktop: the desktop's
 // theme, language, keyboard layout and window manager reach it as they
-// reach any Qt program, and a Wayland session runs it through XWayland.
+// reach any Qt program, and a Wayland session runs it through XWayland when
+// X11 is asked for.
 #include "AccessibilityBus.h"
 #include "MainWindowPoints.h"
 #include "XSession.h"
@@ -424,7 +425,7 @@ public:
     const std::string& XDisplay() const { return display_; }
     std::vector<std::string> Environment() const
     {
-        return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=tessivo-e2e", "QT_QPA_PLATFORM=wayland"};
+        return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=tessivo-e2e"};
     }
 
 private:
@@ -454,13 +455,17 @@ private:
     int pid_ = -1;
 };
 
-TEST(DesktopWayland, InAWaylandSessionTessivoRunsThroughXWaylandSilently)
+// Asked for X11, Tessivo runs through XWayland in a Wayland session whose
+// compositor answers.
+TEST(DesktopWayland, AskedForX11InAWaylandSessionTessivoRunsThroughXWaylandSilently)
 {
     WestonSession weston;
     ServerOptions onXWayland;
     onXWayland.Display = weston.XDisplay();
     XSession session(onXWayland);
-    session.StartTessivo({.WithPicture = true, .Environment = weston.Environment()});
+    std::vector<std::string> environment = weston.Environment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    session.StartTessivo({.WithPicture = true, .Environment = environment});
     // The main window has come up on XWayland's display, where Weston's
     // own X11 window manager frames it.
     EXPECT_TRUE(session.InFrame(session.MainWindowId()));

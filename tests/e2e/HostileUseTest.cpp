@@ -546,25 +546,58 @@ Ended RunUntilItEnds(const std::vector<std::string>& Changes, const RunOptions& 
     return ended;
 }
 
-TEST(HostileUseWithoutADisplay, NoX11DisplayGivesOneLineAndExitCodeOne)
+// A Wayland compositor's socket that takes connections and never answers,
+// in a runtime folder of its own.
+class SilentCompositor {
+public:
+    explicit SilentCompositor(const fs::path& Runtime) : socket_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (Runtime / "wayland-silent").native();
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 4) != 0)
+            throw std::runtime_error("cannot listen on " + path);
+    }
+    ~SilentCompositor() { close(socket_); }
+    SilentCompositor(const SilentCompositor&) = delete;
+    SilentCompositor& operator=(const SilentCompositor&) = delete;
+
+private:
+    int socket_;
+};
+
+TEST(HostileUseWithoutADisplay, NeitherACompositorNorAnX11DisplayGivesOneLineAndExitCodeOne)
 {
+    const TemporaryFolder folder;
+    const fs::path runtime = folder.Subfolder("runtime");
+    const SilentCompositor silent(runtime);
+    const std::string inRuntime = "XDG_RUNTIME_DIR=" + runtime.native();
     struct Row {
         const char* What;
         std::vector<std::string> Changes;
+        std::string Reason;
     };
     const std::vector<Row> rows{
-        {"DISPLAY unset", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
-        {"DISPLAY naming no server", {"DISPLAY=:32765", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
-        {"a Wayland session only",
-            {"DISPLAY", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "QT_QPA_PLATFORM"}},
+        {"neither named", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+            "Needs a Wayland compositor or an X11 display, and neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        {"DISPLAY naming no server", {"DISPLAY=:32765", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+            "Needs an X11 display, and cannot open \":32765\""},
+        {"a compositor that is not there", {"DISPLAY", "WAYLAND_DISPLAY=wayland-0", inRuntime, "QT_QPA_PLATFORM"},
+            "Needs a Wayland compositor or an X11 display: the compositor \"wayland-0\" cannot be reached: No such "
+            "file or directory, and DISPLAY is not set"},
+        {"a compositor that never answers", {"DISPLAY", "WAYLAND_DISPLAY=wayland-silent", inRuntime, "QT_QPA_PLATFORM"},
+            "Needs a Wayland compositor or an X11 display: the compositor \"wayland-silent\" did not answer within 2 "
+            "seconds, and DISPLAY is not set"},
+        {"Wayland asked for, beside an X11 display",
+            {"DISPLAY=:32765", "WAYLAND_DISPLAY=wayland-0", inRuntime, "QT_QPA_PLATFORM=wayland"},
+            "Needs a Wayland compositor, and the compositor \"wayland-0\" cannot be reached: No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         const Ended ended = RunUntilItEnds(row.Changes);
         EXPECT_EQ(ended.ExitCode, 1);
-        EXPECT_EQ(std::count(ended.Errors.begin(), ended.Errors.end(), '\n'), 1) << ended.Errors;
-        EXPECT_TRUE(ended.Errors.ends_with("\n")) << ended.Errors;
-        EXPECT_NE(ended.Errors.find("X11"), std::string::npos) << ended.Errors;
+        EXPECT_EQ(ended.Errors, "Tessivo: " + row.Reason + ".\n");
     }
 }
 
@@ -575,7 +608,7 @@ TEST(HostileUseWithoutADisplay, AnEmptyDisplayAndOtherPlatformsGiveTheLineOfAnUn
 {
     const Ended unset = RunUntilItEnds({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     ASSERT_EQ(unset.ExitCode, 1);
-    ASSERT_NE(unset.Errors.find("DISPLAY is not set"), std::string::npos) << unset.Errors;
+    ASSERT_NE(unset.Errors.find("neither WAYLAND_DISPLAY nor DISPLAY is set"), std::string::npos) << unset.Errors;
     const std::vector<std::vector<std::string>> changes{
         {"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreenX"},
@@ -721,20 +754,21 @@ TEST(HostileUseWithoutADisplay, WithAllOfQtsDebugMessagesOnTheReasonIsStillTheSe
         "QT_LOGGING_RULES=*.debug=true", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     EXPECT_EQ(ended.ExitCode, 1);
     EXPECT_EQ(ended.Errors.substr(0, ended.Errors.find('\n')),
-        "Tessivo: Needs an X11 display (XWayland in a Wayland session), and \"" + server.Display()
+        "Tessivo: Needs an X11 display, and \"" + server.Display()
             + "\" refused the connection: Authorization required, but no authorization protocol specified.")
         << ended.Errors;
 }
 
-TEST_F(HostileUse, InAWaylandSessionWithAnX11DisplayTessivoRunsOnX11AndPrintsNothing)
+TEST_F(HostileUse, InAWaylandSessionWhoseCompositorCannotServeTessivoRunsOnX11AndSaysWhyInOneLine)
 {
     const TemporaryFolder runtime;
     session_.StartTessivo({.WithPicture = true,
-        .Environment = {"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0",
+        .Environment = {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0",
             "XDG_RUNTIME_DIR=" + runtime.Subfolder("runtime").native()}});
     EXPECT_TRUE(session_.HintAt(LeftColour)) << "it answers on X11";
     EXPECT_TRUE(session_.TessivoRunning());
-    EXPECT_EQ(session_.TessivoLog(), "");
+    EXPECT_EQ(session_.TessivoLog(),
+        "Tessivo: Runs on X11, as the compositor \"wayland-0\" cannot be reached: No such file or directory.\n");
 }
 
 // The user's folders a program could write to, each fresh and empty, and

@@ -185,6 +185,12 @@ XSession::~XSession()
 
 void XSession::StartTessivo(const StartOptions& Options)
 {
+    LaunchTessivo(Options);
+    WaitForMainWindow();
+}
+
+void XSession::LaunchTessivo(const StartOptions& Options)
+{
     namespace fs = std::filesystem;
     const fs::path built(TESSIVO_EXE);
     const fs::path home = Options.Subfolder.empty() ? fs::path(folder_) : fs::path(folder_) / Options.Subfolder;
@@ -226,6 +232,10 @@ void XSession::StartTessivo(const StartOptions& Options)
         execv(executable.c_str(), arguments.data());
         _exit(127);
     }
+}
+
+void XSession::WaitForMainWindow()
+{
     const auto findMain = [this] {
         for (const TopLevel& window : MappedTopLevels())
             if (!window.OverrideRedirect && window.Name == "Tessivo") {

@@ -113,6 +113,9 @@ public:
     const std::string& DisplayName() const { return display_; }
     // Starts Tessivo from a folder of its own and waits for its main window.
     void StartTessivo(const StartOptions& Options = {});
+    // Starts Tessivo the same way without waiting for anything, as when it
+    // is a client of another window system than this server.
+    void LaunchTessivo(const StartOptions& Options);
     bool TessivoRunning();
     // Tessivo's process id while it runs.
     int TessivoPid() const { return tessivoPid_; }
@@ -250,6 +253,7 @@ private:
         std::string Name;
     };
     std::vector<TopLevel> MappedTopLevels();
+    void WaitForMainWindow();
     // Waits until a dialog has the focus and is painted.
     void WaitUntilReady(const ShownWindow& Dialog);
     // Whether what the server shows in the rectangle is no longer the bare

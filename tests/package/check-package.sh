@@ -72,7 +72,7 @@ real_executable_beside_picture() {
 title_from_real_executable() {
   local message status=0
   message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tree/usr/bin/tessivo" 2>&1) || status=$?
-  [ "$status" -eq 1 ] && [[ $message == "Tessivo: Needs an X11 display"* ]]
+  [ "$status" -eq 1 ] && [[ $message == "Tessivo: Needs a Wayland compositor or an X11 display"* ]]
 }
 
 icons_at_their_sizes() {
@@ -115,11 +115,13 @@ control_field() {
   dpkg-deb --field "$deb" "$1"
 }
 
-# The library dependencies come from dpkg-shlibdeps; the recommendations
-# bring Qt's translations and the graphic hint's Arial.
+# The library dependencies come from dpkg-shlibdeps, Qt's Wayland platform
+# is named; the recommendations bring Qt's translations and the graphic
+# hint's Arial.
 control_fields() {
   [ "$(control_field Package)" = tessivo ] &&
     [ "$(control_field Architecture)" = amd64 ] &&
+    [[ "$(control_field Depends)" == *"qt6-wayland"* ]] &&
     [[ "$(control_field Depends)" == *"libqt6widgets6 (>= "* ]] &&
     [[ "$(control_field Depends)" == *"libc6 (>= "* ]] &&
     [ "$(control_field Recommends)" = "qt6-translations-l10n, fonts-liberation2" ]

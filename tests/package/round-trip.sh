@@ -194,10 +194,10 @@ chroot "$root" apt-get update -qq
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$deb")" >"$logs/install" 2>&1 ||
   { tail -n 30 "$logs/install" >&2; fail "apt-get install failed"; }
 grep -E '^(The following NEW packages|[0-9]+ upgraded, [0-9]+ newly installed)' "$logs/install"
-for package in tessivo libqt6widgets6 qt6-translations-l10n fonts-liberation2; do
+for package in tessivo libqt6widgets6 qt6-wayland qt6-translations-l10n fonts-liberation2; do
   installed "$package" || fail "$package is not installed"
 done
-echo "installed: tessivo, its dependencies (libqt6widgets6 ...) and recommendations (qt6-translations-l10n, fonts-liberation2)"
+echo "installed: tessivo, its dependencies (libqt6widgets6 ..., qt6-wayland) and recommendations (qt6-translations-l10n, fonts-liberation2)"
 paths=$(package_paths)
 
 step "starting the menu entry's Exec command as a user"

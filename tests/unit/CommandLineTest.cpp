@@ -37,7 +37,7 @@ TEST(CommandLine, TessivosOwnOptionsAndQtsHandedOn)
             {"tessivo", "-platformtheme", "gtk3", "-stylesheet", "/etc/passwd"}},
         {{"tessivo", "--qwindowgeometry", "300x200+10+10", "-name", "prova"}, TAction::Run, false,
             {"tessivo", "--qwindowgeometry", "300x200+10+10", "-name", "prova"}},
-        // The window system is Tessivo's to choose.
+        // Tessivo opens the window system itself.
         {{"tessivo", "-platform", "wayland", "-reverse"}, TAction::Run, false, {"tessivo", "-reverse"}},
         // A value that looks like an option is still the option's value.
         {{"tessivo", "-title", "--help"}, TAction::Run, false, {"tessivo", "-title", "--help"}},
@@ -144,6 +144,17 @@ TEST(CommandLine, TheDisplayOptionNamesTheDisplayToCheck)
     EXPECT_EQ(line.Display, ":7");
     EXPECT_EQ(line.QtArguments, (Strings{"tessivo", "-display", ":7"}));
     EXPECT_EQ(ParseCommandLine({"tessivo"}).Display, "");
+}
+
+TEST(CommandLine, ThePlatformOptionIsKeptForTessivoToOpen)
+{
+    for (const char* platform : {"wayland", "xcb"}) {
+        const TCommandLine line = ParseCommandLine({"tessivo", "-platform", platform, "-reverse"});
+        EXPECT_EQ(line.Platform, platform);
+        EXPECT_EQ(line.QtArguments, (Strings{"tessivo", "-reverse"}));
+    }
+    EXPECT_EQ(ParseCommandLine({"tessivo", "--platform", "xcb"}).Platform, "xcb");
+    EXPECT_EQ(ParseCommandLine({"tessivo"}).Platform, "");
 }
 
 TEST(CommandLine, HelpVersionAndUsage)

@@ -361,10 +361,19 @@ TEST_F(HintTrace, ControlCharactersInANameOrATextAreEscaped)
     Hints().MouseLeft();
 }
 
+// The tests run on Qt's offscreen platform, which the trace names as Qt does.
+TEST_F(HintTrace, TheWindowSystemIsToldByName)
+{
+    TraceCapture trace;
+    TraceWindowSystem(Clock());
+    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"0 window system offscreen"});
+}
+
 TEST_F(HintTrace, NothingIsToldWhileTheCategoryIsOff)
 {
     TraceCapture trace(TraceCapture::TCategory::Off);
     EXPECT_FALSE(HintTraceOn());
+    TraceWindowSystem(Clock());
     RestOn(*Form().ButtonFirst);
     ASSERT_NE(ShownHint(), nullptr);
     Clock().Advance(DefaultHintHidePause);

@@ -1,0 +1,180 @@
+// Tessivo in a Wayland session of the test's own (Weston), where it is a
+// native client of the compositor: its hints are popups of the main window,
+// and follow every rule they follow on X11.
+#include "MainWindowPoints.h"
+#include "WaylandSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The colours Qt gives a tooltip and a silver strip, as the output shows them.
+constexpr Rgb TooltipYellow{255, 255, 220};
+constexpr Rgb White{255, 255, 255};
+constexpr Rgb Silver{192, 192, 192};
+constexpr Rgb Gray{128, 128, 128};
+constexpr Rgb Blue{0, 0, 255};
+
+const std::string ColourHint = "Cambia il colore dei tooltip per tutta l'applicazione";
+
+class Wayland : public ::testing::Test {
+protected:
+    void SetUp() override { session_.StartTessivo(); }
+
+    WaylandSession session_;
+};
+
+TEST_F(Wayland, TessivoIsANativeClientOfTheCompositorWhateverDisplaySays)
+{
+    XSession& screen = session_.Screen();
+    EXPECT_EQ(screen.ServerConnectionsOf(screen.TessivoPid()), 0) << "DISPLAY names an X server it never opens";
+    EXPECT_NE(screen.TessivoLog().find(" window system Wayland, positions in the main window's frame\n"), std::string::npos)
+        << screen.TessivoLog();
+    EXPECT_EQ(session_.MainWindow().Width, 489);
+    EXPECT_EQ(session_.MainWindow().Height, 161);
+}
+
+TEST_F(Wayland, APointerHintShowsBelowThePointerInTheTooltipColourAndGoesWhenThePointerLeaves)
+{
+    const auto hint = session_.HintAt(LeftColour);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->Text, ColourHint);
+    EXPECT_EQ(hint->Rect.X, LeftColour.X);
+    EXPECT_EQ(hint->Rect.Y, LeftColour.Y + 20);
+    EXPECT_EQ(session_.Shown(*hint).Commonest(), TooltipYellow) << "where the trace says, over the window";
+    session_.MoveAway();
+    EXPECT_EQ(session_.WaitForHide(2s), "pointer-left");
+}
+
+TEST_F(Wayland, EveryWayOfDismissingAHintHoldsAsOnX11)
+{
+    XSession& screen = session_.Screen();
+    struct Row {
+        const char* What;
+        std::function<void()> Dismiss;
+        const char* Reason;
+    };
+    const std::vector<Row> rows{
+        {"a press", [&] { screen.Click(session_.ScreenX(LeftReset.X), session_.ScreenY(LeftReset.Y)); }, "press"},
+        {"Esc", [&] { screen.PressKey("Escape"); }, "esc"},
+        {"another key", [&] { screen.PressKey("a"); }, "key"},
+        {"the time-out", [] {}, "time-out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ASSERT_TRUE(session_.HintAt(LeftReset));
+        row.Dismiss();
+        EXPECT_EQ(session_.WaitForHide(4s), std::optional<std::string>(row.Reason));
+        // Gone for good while the pointer stays on the control.
+        screen.MovePointer(session_.ScreenX(LeftReset.X) + 1, session_.ScreenY(LeftReset.Y));
+        EXPECT_FALSE(session_.WaitForShow(1s));
+    }
+}
+
+TEST_F(Wayland, TheKeyboardHintShowsBelowItsControlAndMovesWithTheFocus)
+{
+    XSession& screen = session_.Screen();
+    session_.ForgetTrace();
+    screen.PressChord("Control_L", "F1");
+    const auto first = session_.WaitForShow(2s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Text, ColourHint);
+    EXPECT_EQ(first->Rect.X, 8) << "the left edge of the focused button, in the window's frame";
+    EXPECT_EQ(first->Rect.Y, 49 + 4) << "4 pixels below the button";
+    EXPECT_EQ(session_.Shown(*first).Commonest(), TooltipYellow);
+    screen.PressKey("Tab");
+    const auto second = session_.WaitForShow(2s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Text, "Cambia la durata dei tooltip per tutta l'applicazione");
+    screen.PressKey("Escape");
+    EXPECT_EQ(session_.WaitForHide(2s), "esc");
+}
+
+TEST_F(Wayland, TheGraphicHintPaintsItsStripPictureAndBoldTextOnWhite)
+{
+    const auto standard = session_.HintAt(LeftColour);
+    ASSERT_TRUE(standard);
+    session_.ClickOn(LeftGraphic);
+    const auto graphic = session_.HintAt(LeftColour);
+    ASSERT_TRUE(graphic);
+    EXPECT_EQ(graphic->WindowClass, "TGraphicHintWindow");
+    EXPECT_EQ(graphic->Rect.Height, standard->Rect.Height + 14);
+    EXPECT_EQ(graphic->Rect.X, standard->Rect.X);
+    EXPECT_EQ(graphic->Rect.Y, standard->Rect.Y);
+    const Pixels pixels = session_.Shown(*graphic);
+    EXPECT_EQ(pixels.At(1, pixels.Height / 2), Gray) << "the strip's outline";
+    EXPECT_EQ(pixels.At(1 + 1, 1 + 2), Silver) << "the strip";
+    EXPECT_EQ(pixels.Commonest(), White);
+    EXPECT_GE(pixels.FirstDarkColumn(1 + 18), 1 + 20) << "the text starts right of the strip";
+}
+
+TEST_F(Wayland, TheShowHintEventsTagColoursShowOnTheCompositor)
+{
+    session_.ClickOn(UseEvents);
+    const auto blue = session_.HintAt(BluePanel);
+    ASSERT_TRUE(blue);
+    EXPECT_EQ(session_.Shown(*blue).Commonest(), Blue);
+}
+
+TEST_F(Wayland, NoHintShowsWhileAModalWindowIsOpenAndTheNextComesOnceItHasGone)
+{
+    XSession& screen = session_.Screen();
+    ASSERT_TRUE(session_.HintAt(LeftDuration));
+    screen.Click(session_.ScreenX(LeftDuration.X), session_.ScreenY(LeftDuration.Y));
+    EXPECT_EQ(session_.WaitForHide(2s), "press");
+    // The prompt is open: no hint comes while the pointer rests on the window.
+    session_.RestOn(LeftColour);
+    EXPECT_FALSE(session_.WaitForShow(1500ms));
+    screen.PressKey("Escape");
+    ASSERT_TRUE(session_.WaitForTheMainWindowAlone(3s)) << "the prompt goes";
+    // A Wayland client hears of the pointer only as it moves over its
+    // windows: no look for it where it rests, as on X11.
+    screen.MovePointer(session_.ScreenX(LeftColour.X) + 1, session_.ScreenY(LeftColour.Y));
+    const auto hint = session_.WaitForShow(2s);
+    ASSERT_TRUE(hint) << screen.TessivoLog();
+    EXPECT_EQ(hint->Text, ColourHint);
+}
+
+// At an output scale of 2 a hint is drawn at twice the size in pixels of its
+// own, not enlarged from one drawn at the size of the frame: its text has
+// detail finer than two pixels.
+TEST(WaylandAtScaleTwo, HintsAreDrawnSharpAtTheOutputsScale)
+{
+    WaylandSession session({.Scale = 2});
+    session.StartTessivo();
+    const auto hint = session.HintAt(LeftColour);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->Rect.Y, LeftColour.Y + 20) << "the frame's positions stay the window's own";
+    const Pixels pixels = session.Shown(*hint);
+    ASSERT_EQ(pixels.Width, hint->Rect.Width * 2);
+    int blocks = 0;
+    int mixed = 0;
+    for (int y = 0; y + 1 < pixels.Height; y += 2)
+        for (int x = 0; x + 1 < pixels.Width; x += 2) {
+            const Rgb corner = pixels.At(x, y);
+            ++blocks;
+            mixed += !(pixels.At(x + 1, y) == corner && pixels.At(x, y + 1) == corner && pixels.At(x + 1, y + 1) == corner);
+        }
+    EXPECT_GT(mixed, blocks / 50) << "an enlarged hint would be made of uniform 2x2 blocks";
+}
+
+TEST(WaylandChoice, PlatformXcbRunsTessivoThroughTheXServerInAWaylandSession)
+{
+    WaylandSession session;
+    XSession& screen = session.Screen();
+    std::vector<std::string> environment = session.Environment();
+    environment.push_back("QT_QPA_PLATFORM");
+    screen.StartTessivo({.Environment = environment, .Arguments = {"-platform", "xcb", "--trace-hints"}});
+    EXPECT_GT(screen.ServerConnectionsOf(screen.TessivoPid()), 0);
+    EXPECT_NE(screen.TessivoLog().find(" window system X11\n"), std::string::npos) << screen.TessivoLog();
+}
+
+} // namespace
