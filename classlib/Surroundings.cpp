@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,6 +127,37 @@ TSocketAnswer Ask(const TLocalSocket& Socket, std::string_view Question, TClock:
     return recv(asked.Get(), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? TSocketAnswer::Answered : TSocketAnswer::HungUp;
 }
 
+// How many tasks (processes and threads) the whole system runs, as
+// /proc/loadavg tells after its slash; nothing without /proc.
+std::optional<rlim_t> TasksOfTheSystem()
+{
+    const TFileDescriptor loadavg(open("/proc/loadavg", O_RDONLY | O_CLOEXEC));
+    char text[128] = {};
+    if (!loadavg.Valid() || read(loadavg.Get(), text, sizeof text - 1) <= 0)
+        return std::nullopt;
+    const char* slash = std::strchr(text, '/');
+    rlim_t tasks = 0;
+    if (!slash || std::from_chars(slash + 1, text + std::strlen(text), tasks).ec != std::errc())
+        return std::nullopt;
+    return tasks;
+}
+
+// Whether Count more threads surely fit under the limit of the user's
+// processes, which counts threads: a limit that leaves room for them beside
+// every task of the system leaves room beside the user's own, which are
+// among them. Asking costs a read; starting threads to see costs a process
+// that is starting milliseconds.
+bool SurelyRoomForThreads(int Count)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    const std::optional<rlim_t> tasks = TasksOfTheSystem();
+    return tasks && *tasks + rlim_t(Count) <= limit.rlim_cur;
+}
+
 } // namespace
 
 bool OpenClosedStandardStreams()
@@ -161,6 +193,8 @@ void RequireFreeDescriptors(int Count)
 
 void RequireThreads(int Count)
 {
+    if (SurelyRoomForThreads(Count))
+        return;
     std::mutex lock;
     std::condition_variable released;
     bool release = false;
