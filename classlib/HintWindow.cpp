@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QTransform>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -98,6 +99,18 @@ void DrawRaisedFrame(QPainter& Painter, const QSize& Device, int Thickness)
     Painter.fillRect(QRect(Device.width() - Thickness, 0, Thickness, Device.height()), dark);
 }
 
+// Qt's Wayland platform (6.4) gives a window that takes no input the whole
+// of its surface as its input region all the same: there a mask that lies
+// off the window, which Qt hands the compositor as the input region, leaves
+// the hint none, and the pointer reaches the window beneath. On X11 the
+// empty input shape comes with the window's flags, and a mask would cut
+// the window itself.
+void LetThePointerThrough(QWidget& Hint)
+{
+    if (OnWayland())
+        Hint.windowHandle()->setMask(QRegion(-1, -1, 1, 1));
+}
+
 } // namespace
 
 const THintWindowClass* HintWindowClass = ClassRef<THintWindow>();
@@ -139,6 +152,7 @@ void THintWindow::ActivateHint(TRect Rect, const std::string& AHint)
     QWidget& widget = WidgetOf(*this);
     widget.setGeometry(ToQRect(placed));
     widget.show();
+    LetThePointerThrough(widget);
     widget.raise();
     Invalidate();
 }

@@ -1,5 +1,5 @@
-// The display the program runs on, chosen from its environment, and the
-// watch on Qt while it opens it. Qt opens the display with its own
+// The watch on Qt while it opens the X11 display or the Wayland compositor
+// chosen (classlib/WindowSystemChoice.h). Qt opens it with its own
 // connection, and would abort the program when it cannot, or wait for ever
 // on a server that does not answer: the watch turns both into one line that
 // says why.

@@ -168,11 +168,10 @@ private:
     // application it counts as having moved there, elsewhere as having left.
     // Only a global position tells where that is, which in a window across
     // monitors of different scales may name a point beside the pointer (see
-    // MouseAt); the pointer's next move puts it right.
-    // A Wayland compositor tells a window each time the pointer comes onto
-    // it and leaves it, and tells no program where the pointer is off its
-    // own windows: there Qt's word is the whole truth, and the position Qt
-    // would give is only the last it heard of.
+    // MouseAt); the pointer's next move puts it right. A Wayland client is
+    // told nothing of the pointer off its own windows, and the position Qt
+    // would give is only the last it heard of: there nothing is looked for,
+    // and a pointer that rests counts once it moves.
     void LookForThePointerLater()
     {
         if (OnWayland())

@@ -116,6 +116,22 @@ TEST_F(Wayland, TheGraphicHintPaintsItsStripPictureAndBoldTextOnWhite)
     EXPECT_GE(pixels.FirstDarkColumn(1 + 18), 1 + 20) << "the text starts right of the strip";
 }
 
+// A hint takes no input: a click where it covers a control reaches the control.
+TEST_F(Wayland, AHintLetsThePointerThroughToTheControlItCovers)
+{
+    // The window shown again, as every hint's is.
+    ASSERT_TRUE(session_.HintAt(LeftColour));
+    const auto hint = session_.HintAt(LeftDuration);
+    ASSERT_TRUE(hint);
+    const Point onTheCaption{hint->Rect.X + 5, LeftGraphic.Y};
+    ASSERT_GT(onTheCaption.Y, hint->Rect.Y);
+    ASSERT_LT(onTheCaption.Y, hint->Rect.Y + hint->Rect.Height) << "the hint covers the check box's caption";
+    session_.ClickOn(onTheCaption);
+    const auto next = session_.HintAt(LeftColour);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->WindowClass, "TGraphicHintWindow") << "the click beneath the hint checked \"Tooltip grafico\"";
+}
+
 TEST_F(Wayland, TheShowHintEventsTagColoursShowOnTheCompositor)
 {
     session_.ClickOn(UseEvents);
