@@ -95,7 +95,9 @@ WaylandSession::~WaylandSession()
 
 std::vector<std::string> WaylandSession::Environment() const
 {
-    return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + Socket};
+    // The socket by its whole path, which holds whatever runtime folder a
+    // test gives the program besides, such as a session bus's own.
+    return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + folder_ + "/" + Socket};
 }
 
 void WaylandSession::StartTessivo(StartOptions Options)

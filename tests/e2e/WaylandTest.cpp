@@ -1,11 +1,13 @@
 // Tessivo in a Wayland session of the test's own (Weston), where it is a
 // native client of the compositor: its hints are popups of the main window,
 // and follow every rule they follow on X11.
+#include "AccessibilityBus.h"
 #include "MainWindowPoints.h"
 #include "WaylandSession.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -157,6 +159,28 @@ TEST_F(Wayland, NoHintShowsWhileAModalWindowIsOpenAndTheNextComesOnceItHasGone)
     const auto hint = session_.WaitForShow(2s);
     ASSERT_TRUE(hint) << screen.TessivoLog();
     EXPECT_EQ(hint->Text, ColourHint);
+}
+
+// Screen readers reach the program through the session bus, whatever the
+// window system: the controls' descriptions and the hint's tool tip node.
+TEST(WaylandAccessibility, ControlsAreDescribedAndAShownHintIsAnAnnouncedToolTip)
+{
+    // Made first, gone last: Tessivo goes before its bus.
+    AccessibilityBus bus;
+    bus.Listen();
+    WaylandSession session;
+    session.StartTessivo({.Environment = bus.Environment()});
+    const auto described = [](const std::vector<AccessibleNode>& Tree) {
+        return std::any_of(Tree.begin(), Tree.end(), [](const AccessibleNode& Node) {
+            return Node.Role == "push button" && Node.Name == "Colore" && Node.Description == ColourHint;
+        });
+    };
+    EXPECT_TRUE(described(bus.WaitForTree(10s, described))) << "\"Colore\" is described by its hint";
+    ASSERT_TRUE(session.HintAt(LeftColour));
+    EXPECT_TRUE(bus.WaitForEvent(3s, [](const AccessibleEvent& Event) {
+        return Event.Type == "object:state-changed:showing" && Event.Detail == 1 && Event.Role == "tool tip"
+            && Event.Name == ColourHint;
+    })) << "the hint is announced as a tool tip named by its text";
 }
 
 // At an output scale of 2 a hint is drawn at twice the size in pixels of its
