@@ -122,10 +122,14 @@ int IgnoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// The two environments the programs are measured in: a plain X server, and
-// one like a desktop's, where Qt loads the GTK platform theme and talks to
-// an input method (IBus) running on the session bus.
-enum class Setting { Plain, Desktop };
+// The environments the programs are measured in: a plain X server; one
+// like a desktop's, where Qt loads the GTK platform theme and talks to an
+// input method (IBus) running on the session bus; and a Wayland compositor
+// (Weston, on its X11 backend in the same X server), whose clients both
+// programs are. A compositor shows a window once it has a first picture:
+// there the window is mapped when its first paint reaches the output, which
+// Weston's own window on the X server tells.
+enum class Setting { Plain, Desktop, Wayland };
 
 class Probe {
 public:
@@ -163,11 +167,15 @@ public:
             std::fprintf(stderr, "No dbus-daemon: the programs run without a session bus.\n");
         if (setting_ == Setting::Desktop)
             StartInputMethod();
+        if (setting_ == Setting::Wayland)
+            StartCompositor();
     }
     ~Probe()
     {
         if (inputMethod_ > 0)
             Stop(inputMethod_);
+        if (compositor_ > 0)
+            Stop(compositor_);
         if (!bus_.empty())
             std::system("pkill -f 'dbus-daemon --session --fork' >/dev/null 2>&1");
         XCloseDisplay(x_);
@@ -192,7 +200,10 @@ public:
                 continue;
             if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(x_))
                 damages[event.xcreatewindow.window] = XDamageCreate(x_, event.xcreatewindow.window, XDamageReportNonEmpty);
-            else if (event.type == MapNotify && !event.xmap.override_redirect && NameOf(event.xmap.window) == Title) {
+            else if (setting_ == Setting::Wayland && event.type == damageEvent_ + XDamageNotify) {
+                sample.MapMs = sample.PaintMs = Milliseconds(Clock::now() - start);
+                painted = true;
+            } else if (event.type == MapNotify && !event.xmap.override_redirect && NameOf(event.xmap.window) == Title) {
                 main = event.xmap.window;
                 sample.MapMs = Milliseconds(Clock::now() - start);
                 XSetInputFocus(x_, main, RevertToParent, CurrentTime);
@@ -209,7 +220,7 @@ public:
         std::this_thread::sleep_for(1s);
         sample.CpuMs = CpuMilliseconds(pid);
         sample.RssMiB = ResidentMiB(pid);
-        if (MeasureHint) {
+        if (MeasureHint && setting_ != Setting::Wayland) {
             sample.HintBeyondPauseMs = HintLatency();
             ClickAt(LeftGraphicBoxX, LeftGraphicBoxY);
             sample.GraphicHintBeyondPauseMs = HintLatency();
@@ -229,8 +240,36 @@ private:
             environment.insert(environment.end(), {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita",
                 "XDG_CURRENT_DESKTOP=GNOME", "QT_IM_MODULE=ibus", "XMODIFIERS=@im=ibus"});
         }
+        if (setting_ == Setting::Wayland) {
+            environment.back() = "QT_QPA_PLATFORM=wayland";
+            environment.push_back("WAYLAND_DISPLAY=" + CompositorSocket);
+        }
         return environment;
     }
+
+    // Weston on the X server, with nothing on its output but the clients'
+    // windows; once it shows, the damage to its window is every new picture
+    // on the output.
+    void StartCompositor()
+    {
+        std::ofstream(home_ + "/weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
+                                                 "animation=none\nstartup-animation=none\nfocus-animation=none\n";
+        compositor_ = Spawn({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=700",
+                                "--socket=" + CompositorSocket, "--config=" + home_ + "/weston.ini"},
+            {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + home_, "PATH=/usr/bin:/bin"});
+        for (int tries = 0; tries < 200 && !std::filesystem::exists(home_ + "/" + CompositorSocket); ++tries)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(1s);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count);
+        if (count == 0)
+            throw std::runtime_error("Weston did not show its output: is weston installed?");
+        XDamageCreate(x_, children[count - 1], XDamageReportNonEmpty);
+        XFree(children);
+    }
+
+    const std::string CompositorSocket = "probe-wayland";
 
     void StartInputMethod()
     {
@@ -299,6 +338,10 @@ private:
     {
         XTestFakeMotionEvent(x_, -1, 1, 1, CurrentTime);
         XSync(x_, False);
+        // The compositor repaints its output as the pointer moves and a
+        // window goes: those pictures come in before the next start.
+        if (setting_ == Setting::Wayland)
+            std::this_thread::sleep_for(300ms);
         while (XPending(x_)) {
             XEvent event;
             XNextEvent(x_, &event);
@@ -318,6 +361,7 @@ private:
     Setting setting_;
     pid_t xvfb_ = -1;
     pid_t inputMethod_ = -1;
+    pid_t compositor_ = -1;
     std::string display_;
     std::string home_;
     std::string bus_;
@@ -356,12 +400,14 @@ void PrintRow(const char* What, const std::vector<double>& Tessivo, const std::v
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "plain") && std::strcmp(argv[4], "desktop"))) {
-        std::fprintf(stderr, "usage: %s ROUNDS TESSIVO BARE [plain|desktop]\n", argv[0]);
+    const std::map<std::string, Setting> settings{
+        {"plain", Setting::Plain}, {"desktop", Setting::Desktop}, {"wayland", Setting::Wayland}};
+    if (argc < 4 || argc > 5 || (argc == 5 && !settings.contains(argv[4]))) {
+        std::fprintf(stderr, "usage: %s ROUNDS TESSIVO BARE [plain|desktop|wayland]\n", argv[0]);
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    Probe probe(argc == 5 && !std::strcmp(argv[4], "desktop") ? Setting::Desktop : Setting::Plain);
+    Probe probe(argc == 5 ? settings.at(argv[4]) : Setting::Plain);
     std::vector<Sample> tessivo, bare;
     for (int round = 0; round < rounds; ++round) {
         // Alternating who goes first keeps warm caches from favouring one side.
