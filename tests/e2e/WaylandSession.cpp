@@ -183,6 +183,14 @@ bool WaylandSession::WaitForTheMainWindowAlone(std::chrono::milliseconds Within)
     return WaitUntil(Within, [this] { return FindMainWindow() == std::optional(main_); });
 }
 
+bool WaylandSession::WaitForAnotherWindow(std::chrono::milliseconds Within)
+{
+    return WaitUntil(Within, [this] {
+        const std::optional<ScreenRect> shown = FindMainWindow();
+        return shown && !(*shown == main_);
+    });
+}
+
 void WaylandSession::ClickOn(Point P)
 {
     screen_.Click(ScreenX(P.X), ScreenY(P.Y));

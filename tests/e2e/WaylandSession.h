@@ -57,6 +57,9 @@ public:
     // Waits until the output shows the main window and nothing else, as
     // when a dialog has gone; false when something else still shows.
     bool WaitForTheMainWindowAlone(std::chrono::milliseconds Within);
+    // Waits until the output shows another window beside the main window,
+    // as when a dialog opens; false when none came.
+    bool WaitForAnotherWindow(std::chrono::milliseconds Within);
     // Clicks a point of the main window, then moves the pointer away.
     void ClickOn(Point P);
     // The hint that shows at a point of the main window, the pointer coming

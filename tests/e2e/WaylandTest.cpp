@@ -142,6 +142,31 @@ TEST_F(Wayland, TheShowHintEventsTagColoursShowOnTheCompositor)
     EXPECT_EQ(session_.Shown(*blue).Commonest(), Blue);
 }
 
+TEST_F(Wayland, WithTheEventsGraphicBoxEveryHintIsGraphicOnWhite)
+{
+    session_.ClickOn(UseEvents);
+    session_.ClickOn(RightGraphic);
+    const auto hint = session_.HintAt(LeftColour);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->WindowClass, "TGraphicHintWindow") << "the show-hint event swapped the class";
+    EXPECT_EQ(session_.Shown(*hint).Commonest(), White);
+}
+
+TEST_F(Wayland, ADurationOfZeroLeavesTheHintUntilThePointerLeaves)
+{
+    XSession& screen = session_.Screen();
+    screen.Click(session_.ScreenX(LeftDuration.X), session_.ScreenY(LeftDuration.Y));
+    ASSERT_TRUE(session_.WaitForAnotherWindow(3s)) << "the prompt opens";
+    screen.PressChord("Control_L", "a");
+    screen.Type("0");
+    screen.PressKey("Return");
+    ASSERT_TRUE(session_.WaitForTheMainWindowAlone(3s)) << "the prompt goes";
+    ASSERT_TRUE(session_.HintAt(LeftColour));
+    EXPECT_FALSE(session_.WaitForHide(4s)) << "no time-out";
+    session_.MoveAway();
+    EXPECT_EQ(session_.WaitForHide(2s), "pointer-left");
+}
+
 TEST_F(Wayland, NoHintShowsWhileAModalWindowIsOpenAndTheNextComesOnceItHasGone)
 {
     XSession& screen = session_.Screen();
@@ -159,6 +184,24 @@ TEST_F(Wayland, NoHintShowsWhileAModalWindowIsOpenAndTheNextComesOnceItHasGone)
     const auto hint = session_.WaitForShow(2s);
     ASSERT_TRUE(hint) << screen.TessivoLog();
     EXPECT_EQ(hint->Text, ColourHint);
+}
+
+// Without its picture the graphic hint fails to paint: one box says so,
+// and closed, it stays closed while the pointer stays.
+TEST(WaylandWithoutThePicture, AFailedGraphicHintGivesOneBox)
+{
+    WaylandSession session;
+    session.StartTessivo({.WithPicture = false});
+    session.ClickOn(LeftGraphic);
+    session.RestOn(LeftColour);
+    ASSERT_TRUE(session.WaitForAnotherWindow(3s)) << "a box beside the main window";
+    EXPECT_NE(session.Screen().TessivoLog().find(" paint failed: Cannot open file"), std::string::npos)
+        << session.Screen().TessivoLog();
+    session.Screen().PressKey("Return");
+    ASSERT_TRUE(session.WaitForTheMainWindowAlone(3s)) << "the box closes";
+    session.ForgetTrace();
+    EXPECT_FALSE(session.WaitForAnotherWindow(1500ms)) << "and stays closed while the pointer stays";
+    EXPECT_FALSE(session.WaitForShow(0ms));
 }
 
 // Screen readers reach the program through the session bus, whatever the
