@@ -49,7 +49,7 @@ void WriteWestonConfiguration(const std::string& Path)
 } // namespace
 
 WaylandSession::WaylandSession(const WestonOptions& Options)
-    : screen_(ScreenFor(Options)), scale_(Options.Scale), decorations_(Options.Decorations)
+    : screen_(ScreenFor(Options)), scale_(Options.Scale)
 {
     char folder[] = "/tmp/tessivo-wayland-XXXXXX";
     folder_ = mkdtemp(folder);
@@ -103,10 +103,11 @@ std::vector<std::string> WaylandSession::Environment() const
 void WaylandSession::StartTessivo(StartOptions Options)
 {
     std::vector<std::string> environment = Environment();
-    // The choice is Tessivo's own, as in a desktop session.
+    // The choice is Tessivo's own, as in a desktop session. Without the
+    // title bar and border Qt draws, the window on the output is its client
+    // area alone, where the controls' points are.
     environment.push_back("QT_QPA_PLATFORM");
-    if (!decorations_)
-        environment.push_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
+    environment.push_back("QT_WAYLAND_DISABLE_WINDOWDECORATION=1");
     environment.insert(environment.end(), Options.Environment.begin(), Options.Environment.end());
     Options.Environment = environment;
     Options.Arguments.insert(Options.Arguments.begin(), "--trace-hints");
@@ -203,11 +204,10 @@ std::optional<TracedHint> WaylandSession::HintAt(Point P)
     RestOn(P);
     // What the program did before may still be on its way into the trace:
     // the hint is the one that shows below the point.
-    std::optional<TracedHint> hint;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    do
-        hint = WaitForShow(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-    while (hint && !(hint->Rect.X == P.X && hint->Rect.Y == P.Y + 20));
+    const std::optional<TracedHint> hint = WaitUntil(3s, [&] {
+        const std::optional<TracedHint> shown = WaitForShow(0ms);
+        return shown && shown->Rect.X == P.X && shown->Rect.Y == P.Y + 20 ? shown : std::nullopt;
+    });
     if (hint)
         Shown(*hint);
     return hint;

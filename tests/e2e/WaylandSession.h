@@ -17,9 +17,6 @@
 struct WestonOptions {
     // The output's scale: 2 doubles every client's pixels on the screen.
     int Scale = 1;
-    // Whether Qt draws the main window's title bar and border; without them
-    // the window on the screen is its client area alone.
-    bool Decorations = false;
 };
 
 // A hint as the trace tells it, in the main window's frame.
@@ -86,7 +83,6 @@ private:
     XSession screen_;
     std::string folder_;
     int scale_ = 1;
-    bool decorations_ = false;
     int westonPid_ = -1;
     ScreenRect main_;
     Rgb windowColour_;
