@@ -90,7 +90,8 @@ public:
     THintManager& operator=(const THintManager&) = delete;
 
     // The mouse is over Control (null where no control is) at CursorPos, in
-    // screen coordinates.
+    // screen coordinates (on Wayland, in the main window's frame, the only
+    // one a client knows).
     void MouseMoved(TControl* Control, TPoint CursorPos);
     // The mouse has left the application's windows.
     void MouseLeft();

@@ -30,7 +30,8 @@ public:
     // word-wrapped within MaxWidth, widened by 6 and heightened by 2 for the
     // border and margins; the top-left corner is at 0, 0.
     virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData);
-    // Shows the text in the rectangle, given in screen coordinates.
+    // Shows the text in the rectangle, given in screen coordinates (on
+    // Wayland, in the main window's frame).
     virtual void ActivateHint(TRect Rect, const std::string& AHint);
     // Hides the window; it stays ready for the next hint.
     void ReleaseHandle();
