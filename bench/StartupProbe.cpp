@@ -233,17 +233,16 @@ private:
     std::vector<std::string> Environment() const
     {
         std::vector<std::string> environment{"DISPLAY=" + display_, "HOME=" + home_, "XDG_RUNTIME_DIR=" + home_,
-            "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=xcb"};
+            "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
+            setting_ == Setting::Wayland ? "QT_QPA_PLATFORM=wayland" : "QT_QPA_PLATFORM=xcb"};
         if (!bus_.empty())
             environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_);
         if (setting_ == Setting::Desktop) {
             environment.insert(environment.end(), {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita",
                 "XDG_CURRENT_DESKTOP=GNOME", "QT_IM_MODULE=ibus", "XMODIFIERS=@im=ibus"});
         }
-        if (setting_ == Setting::Wayland) {
-            environment.back() = "QT_QPA_PLATFORM=wayland";
+        if (setting_ == Setting::Wayland)
             environment.push_back("WAYLAND_DISPLAY=" + CompositorSocket);
-        }
         return environment;
     }
 
