@@ -201,6 +201,7 @@ public:
             if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(x_))
                 damages[event.xcreatewindow.window] = XDamageCreate(x_, event.xcreatewindow.window, XDamageReportNonEmpty);
             else if (setting_ == Setting::Wayland && event.type == damageEvent_ + XDamageNotify) {
+                XDamageSubtract(x_, outputDamage_, None, None);
                 sample.MapMs = sample.PaintMs = Milliseconds(Clock::now() - start);
                 painted = true;
             } else if (event.type == MapNotify && !event.xmap.override_redirect && NameOf(event.xmap.window) == Title) {
@@ -252,7 +253,7 @@ private:
     void StartCompositor()
     {
         std::ofstream(home_ + "/weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
-                                                 "animation=none\nstartup-animation=none\nfocus-animation=none\n";
+                                                 "animation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n";
         compositor_ = Spawn({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=700",
                                 "--socket=" + CompositorSocket, "--config=" + home_ + "/weston.ini"},
             {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + home_, "PATH=/usr/bin:/bin"});
@@ -264,7 +265,7 @@ private:
         XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count);
         if (count == 0)
             throw std::runtime_error("Weston did not show its output: is weston installed?");
-        XDamageCreate(x_, children[count - 1], XDamageReportNonEmpty);
+        outputDamage_ = XDamageCreate(x_, children[count - 1], XDamageReportNonEmpty);
         XFree(children);
     }
 
@@ -337,14 +338,25 @@ private:
     {
         XTestFakeMotionEvent(x_, -1, 1, 1, CurrentTime);
         XSync(x_, False);
-        // The compositor repaints its output as the pointer moves and a
-        // window goes: those pictures come in before the next start.
         if (setting_ == Setting::Wayland)
-            std::this_thread::sleep_for(300ms);
+            WaitForAStillOutput();
         while (XPending(x_)) {
             XEvent event;
             XNextEvent(x_, &event);
         }
+    }
+
+    // The compositor repaints its output as the pointer moves and a window
+    // goes. Its output's damage reports only when it goes from none to some,
+    // so each report is emptied; once none has come for a while, the next
+    // is the next program's first picture.
+    void WaitForAStillOutput()
+    {
+        const auto giveUp = Clock::now() + 5s;
+        XEvent event;
+        while (Clock::now() < giveUp && NextEvent(event, 300ms))
+            if (event.type == damageEvent_ + XDamageNotify)
+                XDamageSubtract(x_, outputDamage_, None, None);
     }
 
     std::string NameOf(Window Id)
@@ -366,6 +378,7 @@ private:
     std::string bus_;
     Display* x_ = nullptr;
     int damageEvent_ = 0;
+    Damage outputDamage_ = 0;
 };
 
 struct Summary {
