@@ -64,6 +64,15 @@ AccessibleEvent EventOfLine(const std::string& Line)
 
 } // namespace
 
+std::vector<std::string> PushButtonsIn(const std::vector<AccessibleNode>& Tree, const std::string& Window)
+{
+    std::vector<std::string> names;
+    for (const AccessibleNode& node : Tree)
+        if (node.Window == Window && node.Role == "push button")
+            names.push_back(node.Name);
+    return names;
+}
+
 AccessibilityBus::AccessibilityBus()
 {
     prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -20,6 +20,10 @@ struct AccessibleNode {
     std::string Window;
 };
 
+// The names of the push buttons in the named top-level window, in the
+// tree's order.
+std::vector<std::string> PushButtonsIn(const std::vector<AccessibleNode>& Tree, const std::string& Window);
+
 struct AccessibleEvent {
     std::string Type;
     int Detail = 0;

@@ -35,32 +35,9 @@ using Clock = std::chrono::steady_clock;
 // The caption of the left group box, drawn in the window's text colour.
 constexpr ScreenRect LeftCaption{10, 0, 100, 12};
 
-int Brightness(const Rgb& Colour)
-{
-    return std::max({Colour.Red, Colour.Green, Colour.Blue});
-}
-
-// The difference in brightness between the darkest and the brightest
-// pixel: text stands out of its background by it.
-int Contrast(const Pixels& Area)
-{
-    const auto [darkest, brightest] = std::minmax_element(Area.Data.begin(), Area.Data.end(),
-        [](const Rgb& a, const Rgb& b) { return Brightness(a) < Brightness(b); });
-    return Brightness(*brightest) - Brightness(*darkest);
-}
-
 ScreenRect Within(const ScreenRect& Window, const ScreenRect& Part)
 {
     return {Window.X + Part.X, Window.Y + Part.Y, Part.Width, Part.Height};
-}
-
-std::vector<std::string> PushButtonsIn(const std::vector<AccessibleNode>& Tree, const std::string& Window)
-{
-    std::vector<std::string> names;
-    for (const AccessibleNode& node : Tree)
-        if (node.Window == Window && node.Role == "push button")
-            names.push_back(node.Name);
-    return names;
 }
 
 bool Contains(const std::vector<std::string>& Names, const std::string& Name)
@@ -128,11 +105,11 @@ TEST(DesktopTheme, TheMainWindowTakesTheThemesColoursAndHintsStayLegible)
             EXPECT_LT(Brightness(background), 96) << background;
         else
             EXPECT_GT(Brightness(background), 192) << background;
-        EXPECT_GT(Contrast(session.Grab(Within(main, LeftCaption))), 128) << "the group box's caption is legible";
+        EXPECT_GT(session.Grab(Within(main, LeftCaption)).Contrast(), 128) << "the group box's caption is legible";
 
         const auto hint = session.RestAndWaitForHint(main.X + LeftColour.X, main.Y + LeftColour.Y);
         ASSERT_TRUE(hint);
-        EXPECT_GT(Contrast(session.Grab(hint->Rect)), 128) << "the hint's text is legible";
+        EXPECT_GT(session.Grab(hint->Rect).Contrast(), 128) << "the hint's text is legible";
     }
 }
 

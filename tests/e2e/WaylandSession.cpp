@@ -88,6 +88,8 @@ WaylandSession::WaylandSession(const WestonOptions& Options)
 
 WaylandSession::~WaylandSession()
 {
+    if (otherClientPid_ > 0)
+        StopProcessGroup(otherClientPid_, 3s);
     StopProcessGroup(westonPid_, 3s);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -190,6 +192,20 @@ bool WaylandSession::WaitForAnotherWindow(std::chrono::milliseconds Within)
         const std::optional<ScreenRect> shown = FindMainWindow();
         return shown && !(*shown == main_);
     });
+}
+
+void WaylandSession::StartAnotherClient()
+{
+    const std::vector<std::string> environment = Environment();
+    otherClientPid_ = fork();
+    if (otherClientPid_ == 0) {
+        setpgid(0, 0);
+        for (const std::string& entry : environment)
+            putenv(const_cast<char*>(entry.c_str()));
+        execlp("weston-simple-shm", "weston-simple-shm", nullptr);
+        _exit(127);
+    }
+    setpgid(otherClientPid_, otherClientPid_);
 }
 
 void WaylandSession::ClickOn(Point P)

@@ -57,6 +57,9 @@ public:
     // Waits until the output shows another window beside the main window,
     // as when a dialog opens; false when none came.
     bool WaitForAnotherWindow(std::chrono::milliseconds Within);
+    // Starts another client of the compositor's, with a window of its own
+    // that the shell makes active; it ends with the session.
+    void StartAnotherClient();
     // Clicks a point of the main window, then moves the pointer away.
     void ClickOn(Point P);
     // The hint that shows at a point of the main window, the pointer coming
@@ -84,6 +87,7 @@ private:
     std::string folder_;
     int scale_ = 1;
     int westonPid_ = -1;
+    int otherClientPid_ = -1;
     ScreenRect main_;
     Rgb windowColour_;
     std::size_t traceRead_ = 0;

@@ -68,6 +68,7 @@ TEST_F(Wayland, EveryWayOfDismissingAHintHoldsAsOnX11)
         {"a press", [&] { screen.Click(session_.ScreenX(LeftReset.X), session_.ScreenY(LeftReset.Y)); }, "press"},
         {"Esc", [&] { screen.PressKey("Escape"); }, "esc"},
         {"another key", [&] { screen.PressKey("a"); }, "key"},
+        {"the wheel", [&] { screen.TurnWheel(); }, "wheel"},
         {"the time-out", [] {}, "time-out"},
     };
     for (const Row& row : rows) {
@@ -79,6 +80,28 @@ TEST_F(Wayland, EveryWayOfDismissingAHintHoldsAsOnX11)
         screen.MovePointer(session_.ScreenX(LeftReset.X) + 1, session_.ScreenY(LeftReset.Y));
         EXPECT_FALSE(session_.WaitForShow(1s));
     }
+}
+
+TEST_F(Wayland, FromOneHintedControlToAnotherTheNextHintShowsWithNoPause)
+{
+    ASSERT_TRUE(session_.HintAt(LeftColour));
+    session_.RestOn(LeftDuration);
+    EXPECT_EQ(session_.WaitForHide(2s), "replaced");
+    const auto next = session_.WaitForShow(2s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Text, "Cambia la durata dei tooltip per tutta l'applicazione");
+    EXPECT_EQ(session_.Screen().TessivoLog().find(" rest ", session_.Screen().TessivoLog().find(" hide reason=replaced")),
+        std::string::npos)
+        << "no pause came between: " << session_.Screen().TessivoLog();
+}
+
+TEST_F(Wayland, AnotherClientsWindowTakingTheFocusDismissesTheHint)
+{
+    session_.ForgetTrace();
+    session_.Screen().PressChord("Control_L", "F1");
+    ASSERT_TRUE(session_.WaitForShow(2s));
+    session_.StartAnotherClient();
+    EXPECT_EQ(session_.WaitForHide(5s), "deactivation");
 }
 
 TEST_F(Wayland, TheKeyboardHintShowsBelowItsControlAndMovesWithTheFocus)
@@ -247,6 +270,54 @@ TEST(WaylandAtScaleTwo, HintsAreDrawnSharpAtTheOutputsScale)
             mixed += !(pixels.At(x + 1, y) == corner && pixels.At(x, y + 1) == corner && pixels.At(x + 1, y + 1) == corner);
         }
     EXPECT_GT(mixed, blocks / 50) << "an enlarged hint would be made of uniform 2x2 blocks";
+}
+
+// The desktop's theme reaches Tessivo on the compositor as on X11: the
+// window takes its colours, and hints stay legible in both.
+TEST(WaylandDesktop, TheMainWindowTakesTheThemesColoursAndHintsStayLegible)
+{
+    struct Row {
+        const char* Theme;
+        std::string Variant;
+        bool Dark;
+    };
+    const std::vector<Row> rows{
+        {"GTK's Adwaita, dark", "GTK_THEME=Adwaita:dark", true},
+        {"GTK's Adwaita", "GTK_THEME=Adwaita", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Theme);
+        WaylandSession session;
+        session.StartTessivo({.Environment = {"QT_QPA_PLATFORMTHEME=gtk3", row.Variant}});
+        const Rgb window = session.Screen().Grab(session.MainWindow()).Commonest();
+        if (row.Dark)
+            EXPECT_LT(Brightness(window), 96) << window;
+        else
+            EXPECT_GT(Brightness(window), 192) << window;
+        const auto hint = session.HintAt(LeftColour);
+        ASSERT_TRUE(hint);
+        EXPECT_GT(session.Shown(*hint).Contrast(), 128) << "the hint's text is legible";
+    }
+}
+
+// Qt's own dialogs speak the session's language, through Qt's translations,
+// as on X11.
+TEST(WaylandDesktop, QtsColourDialogSpeaksTheSessionsLanguage)
+{
+    AccessibilityBus bus;
+    WaylandSession session;
+    std::vector<std::string> environment = bus.Environment();
+    environment.insert(environment.end(), {"LANG=it_IT.UTF-8", "LC_ALL="});
+    session.StartTessivo({.Environment = environment});
+    session.Screen().Click(session.ScreenX(LeftColour.X), session.ScreenY(LeftColour.Y));
+    ASSERT_TRUE(session.WaitForAnotherWindow(3s)) << "the colour dialog opens";
+    // Qt offers no picking of a colour from the screen on Wayland, which
+    // shows a client no other's pixels: the dialog has three buttons.
+    const auto tree =
+        bus.WaitForTree(10s, [](const auto& Tree) { return PushButtonsIn(Tree, "Seleziona colore").size() >= 3; });
+    const std::vector<std::string> buttons = PushButtonsIn(tree, "Seleziona colore");
+    for (const std::string button : {"Aggiungi ai colori personalizzati", "OK", "Annulla"})
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), button), buttons.end()) << button;
 }
 
 TEST(WaylandChoice, PlatformXcbRunsTessivoThroughTheXServerInAWaylandSession)

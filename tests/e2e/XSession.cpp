@@ -14,6 +14,7 @@
 #include <X11/extensions/Xrandr.h>
 
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -37,11 +38,6 @@ using namespace std::chrono_literals;
 // A corner of the screen that no window of the program covers, where the
 // pointer rests off every control.
 constexpr int AwayX = 2, AwayY = 2;
-
-int Brightness(const Rgb& Colour)
-{
-    return std::max({Colour.Red, Colour.Green, Colour.Blue});
-}
 
 // Starts Xvfb on a display number it picks itself and returns its pid and
 // the display. The server writes a line to its log for every client that
@@ -126,6 +122,18 @@ Rgb Pixels::Commonest() const
 bool Pixels::Contains(const Rgb& Colour) const
 {
     return std::find(Data.begin(), Data.end(), Colour) != Data.end();
+}
+
+int Pixels::Contrast() const
+{
+    const auto [darkest, brightest] = std::minmax_element(
+        Data.begin(), Data.end(), [](const Rgb& a, const Rgb& b) { return Brightness(a) < Brightness(b); });
+    return Brightness(*brightest) - Brightness(*darkest);
+}
+
+int Brightness(const Rgb& Colour)
+{
+    return std::max({Colour.Red, Colour.Green, Colour.Blue});
 }
 
 int Pixels::FirstDarkColumn(int From, int Threshold) const
@@ -462,6 +470,14 @@ void XSession::Click(int X, int Y)
     MovePointer(X, Y);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    Sync();
+}
+
+void XSession::TurnWheel()
+{
+    // To the X server the wheel's notches are presses of buttons 4 and 5.
+    XTestFakeButtonEvent(x_, 5, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 5, False, CurrentTime);
     Sync();
 }
 

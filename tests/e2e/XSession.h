@@ -51,7 +51,13 @@ struct Pixels {
     // than the threshold; -1 when there is none.
     int FirstDarkColumn(int From, int Threshold = 96) const;
     int LastDarkColumn(int From, int Threshold = 96) const;
+    // The difference in brightness between the darkest and the brightest
+    // pixel: text stands out of its background by it.
+    int Contrast() const;
 };
+
+// A colour's brightness, as its brightest channel.
+int Brightness(const Rgb& Colour);
 
 struct ShownWindow {
     XWindowId Id = 0;
@@ -82,7 +88,7 @@ struct StartOptions {
     // Whether "hint.bmp" stands beside the executable.
     bool WithPicture = true;
     // Environment entries (NAME=VALUE) laid over the test's usual ones.
-    std::vector<std::string> Environment;
+    std::vector<std::string> Environment{};
     // The folder, inside the session's own, that Tessivo is copied into; a
     // name of any bytes but "/". Empty: the session's folder itself.
     std::string Subfolder{};
@@ -160,6 +166,8 @@ public:
 
     void MovePointer(int X, int Y);
     void Click(int X, int Y);
+    // Turns the wheel one notch towards the user, where the pointer is.
+    void TurnWheel();
     // Drags a window that a window manager has framed by the middle of its
     // title bar, with the first button, as a hand does; false when the
     // frame has not come by Dx, Dy within the time.
