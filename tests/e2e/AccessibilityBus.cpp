@@ -51,8 +51,9 @@ bool HasState(const std::string& States, const std::string& State)
 AccessibleNode NodeOfLine(const std::string& Line)
 {
     std::vector<std::string> fields = Fields(Line);
-    fields.resize(5);
-    return {fields[0], fields[1], fields[2], HasState(fields[3], "showing"), HasState(fields[3], "focused"), fields[4]};
+    fields.resize(6);
+    return {fields[0], fields[1], fields[2], HasState(fields[3], "showing"), HasState(fields[3], "focused"), fields[4],
+        fields[5]};
 }
 
 AccessibleEvent EventOfLine(const std::string& Line)

@@ -18,6 +18,8 @@ struct AccessibleNode {
     bool Focused = false;
     // The name of the top-level window the node is in.
     std::string Window;
+    // What an editable node holds.
+    std::string Text;
 };
 
 // The names of the push buttons in the named top-level window, in the

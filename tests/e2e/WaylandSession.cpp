@@ -51,6 +51,8 @@ void WriteWestonConfiguration(const std::string& Path)
 WaylandSession::WaylandSession(const WestonOptions& Options)
     : screen_(ScreenFor(Options)), scale_(Options.Scale)
 {
+    if (!Options.KeyboardLayout.empty())
+        screen_.SetKeyboardLayout(Options.KeyboardLayout, Options.KeyboardVariant);
     char folder[] = "/tmp/tessivo-wayland-XXXXXX";
     folder_ = mkdtemp(folder);
     WriteWestonConfiguration(folder_ + "/weston.ini");

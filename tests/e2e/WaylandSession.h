@@ -17,6 +17,10 @@
 struct WestonOptions {
     // The output's scale: 2 doubles every client's pixels on the screen.
     int Scale = 1;
+    // The keyboard's layout and its variant, as setxkbmap names them; Weston
+    // takes them from the X server as it starts. Empty: the server's own.
+    std::string KeyboardLayout{};
+    std::string KeyboardVariant{};
 };
 
 // A hint as the trace tells it, in the main window's frame.

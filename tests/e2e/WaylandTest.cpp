@@ -320,6 +320,38 @@ TEST(WaylandDesktop, QtsColourDialogSpeaksTheSessionsLanguage)
         EXPECT_NE(std::find(buttons.begin(), buttons.end(), button), buttons.end()) << button;
 }
 
+// Dead keys compose their letter in the duration prompt, as on X11, through
+// the keyboard layout the compositor gives its clients; a screen reader
+// reads the prompt's edit.
+TEST(WaylandDesktop, DeadKeysComposeTheirLetterInTheDurationPrompt)
+{
+    AccessibilityBus bus;
+    // The international US layout: the apostrophe and the grave accent keys
+    // are dead keys.
+    WaylandSession session({.KeyboardLayout = "us", .KeyboardVariant = "intl"});
+    session.StartTessivo({.Environment = bus.Environment()});
+    XSession& screen = session.Screen();
+    const auto edited = [&](const std::string& Expected) {
+        const auto holds = [&](const std::vector<AccessibleNode>& Tree) {
+            return std::any_of(Tree.begin(), Tree.end(),
+                [&](const AccessibleNode& Node) { return Node.Window == "Durata" && Node.Text == Expected; });
+        };
+        return holds(bus.WaitForTree(5s, holds));
+    };
+    screen.Click(session.ScreenX(LeftDuration.X), session.ScreenY(LeftDuration.Y));
+    ASSERT_TRUE(session.WaitForAnotherWindow(3s)) << "the prompt opens";
+    // A plain letter shown in the edit tells that the prompt takes the keys.
+    screen.PressChord("Control_L", "a");
+    screen.Type("x");
+    ASSERT_TRUE(edited("x"));
+    screen.PressKey("dead_acute");
+    screen.PressKey("e");
+    EXPECT_TRUE(edited("xé"));
+    screen.PressKey("dead_grave");
+    screen.PressKey("a");
+    EXPECT_TRUE(edited("xéà"));
+}
+
 TEST(WaylandChoice, PlatformXcbRunsTessivoThroughTheXServerInAWaylandSession)
 {
     WaylandSession session;

@@ -2,8 +2,9 @@
 """Reads Tessivo through AT-SPI, as a screen reader does.
 
     atspi_probe.py tree     prints Tessivo's accessible tree, one node a line:
-                            role, name, description, states and the name of
-                            the window the node is in, separated by tabs
+                            role, name, description, states, the name of
+                            the window the node is in and the text of an
+                            editable node, separated by tabs
     atspi_probe.py listen   prints "ready" once its listeners are registered,
                             then one line per event: type, detail, role and
                             name of the source, separated by tabs, until stdin
@@ -47,8 +48,19 @@ def states_of(node):
     )
 
 
+def editable_text_of(node):
+    """What an editable node holds, as a screen reader reads it out."""
+    if not node.getState().contains(pyatspi.STATE_EDITABLE):
+        return ""
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return ""
+    return text.getText(0, text.characterCount)
+
+
 def print_node(node, window):
-    fields = (node.getRoleName(), node.name, node.description, states_of(node), window)
+    fields = (node.getRoleName(), node.name, node.description, states_of(node), window, editable_text_of(node))
     print("\t".join(clean(field) for field in fields))
     for child in node:
         if child is not None:
