@@ -90,9 +90,13 @@ TEST_F(Wayland, FromOneHintedControlToAnotherTheNextHintShowsWithNoPause)
     const auto next = session_.WaitForShow(2s);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Text, "Cambia la durata dei tooltip per tutta l'applicazione");
-    EXPECT_EQ(session_.Screen().TessivoLog().find(" rest ", session_.Screen().TessivoLog().find(" hide reason=replaced")),
-        std::string::npos)
-        << "no pause came between: " << session_.Screen().TessivoLog();
+    // The pointer's coming to rest on the second control, told just before
+    // the first hint went, had no pause.
+    const std::string trace = session_.Screen().TessivoLog();
+    const std::size_t rest = trace.rfind(" rest ", trace.find(" hide reason=replaced"));
+    ASSERT_NE(rest, std::string::npos) << trace;
+    const std::string restLine = trace.substr(rest, trace.find('\n', rest) - rest);
+    EXPECT_NE(restLine.find(" by pointer, pause 0 ms"), std::string::npos) << restLine;
 }
 
 TEST_F(Wayland, AnotherClientsWindowTakingTheFocusDismissesTheHint)
