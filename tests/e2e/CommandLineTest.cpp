@@ -52,6 +52,21 @@ std::string FileText(const std::filesystem::path& Path)
 // (closed), or a device that is always full.
 enum class Output { File, Closed, Full };
 
+// In a child process: becomes Tessivo with the arguments and no display of
+// any kind.
+[[noreturn]] void ExecWithoutDisplay(const std::vector<std::string>& Arguments)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>("tessivo")};
+    for (const std::string& argument : Arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(TESSIVO_EXE, argv.data());
+    _exit(127);
+}
+
 // Runs Tessivo with the arguments and no display of any kind.
 Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments, Output To = Output::File)
 {
@@ -61,9 +76,6 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments, Output To =
     const std::filesystem::path folder = pattern;
     const pid_t child = fork();
     if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
         const int out = open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
@@ -72,12 +84,7 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& Arguments, Output To =
             close(STDOUT_FILENO);
         if (To == Output::Full)
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
-        std::vector<char*> argv{const_cast<char*>("tessivo")};
-        for (const std::string& argument : Arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(TESSIVO_EXE, argv.data());
-        _exit(127);
+        ExecWithoutDisplay(Arguments);
     }
     const std::optional<int> status = WaitForExit(child, 20s);
     Outcome outcome{status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, FileText(folder / "out"),
@@ -213,17 +220,9 @@ TEST(TessivoCommandLine, ItsLastLinesWaitForAFullStreamThatNeverWaits)
         ASSERT_EQ(write(full.WritingEnd(), filling.data(), filling.size()), ssize_t(filling.size()));
         const pid_t child = fork();
         if (child == 0) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("QT_QPA_PLATFORM");
             dup2(full.WritingEnd(), STDERR_FILENO);
             fcntl(STDERR_FILENO, F_SETFL, fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
-            std::vector<char*> argv{const_cast<char*>("tessivo")};
-            for (const std::string& argument : row.Arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(TESSIVO_EXE, argv.data());
-            _exit(127);
+            ExecWithoutDisplay(row.Arguments);
         }
         WaitUntil(10s, [&] { return EndedOrWaitingToWrite(child); });
         const std::string told = full.ReadUntil(row.Said, 10s);
