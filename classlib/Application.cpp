@@ -12,6 +12,7 @@
 #include "classlib/StandardError.h"
 #include "classlib/Surroundings.h"
 #include "classlib/SysUtils.h"
+#include "classlib/Watchdog.h"
 #include "classlib/private/DisplayOpening.h"
 #include "classlib/private/HintInput.h"
 #include "classlib/private/LostWindow.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,9 @@ namespace {
 // user's processes counts as it counts threads.
 constexpr int DescriptorsToStart = 16;
 constexpr int ThreadsBesideQtsPool = 4;
+// How long Qt may take to let the window system go as the program ends: it
+// takes milliseconds.
+constexpr auto WindowSystemLetGoLimit = std::chrono::seconds(5);
 
 void SetApplicationIcon()
 {
@@ -140,7 +145,17 @@ TApplication::~TApplication()
     DestroyComponents();
     hintManager_.reset();
     ::Screen = nullptr;
+    screen_.reset();
     Application = nullptr;
+    // Qt's Wayland platform (6.4) can wait for ever as it lets the
+    // compositor go: one of its reading threads may stop between preparing
+    // to read and reading, and another then waits for it for good. The
+    // windows are gone by then and nothing is left to do, so a window system
+    // that has not let go in time ends the process with the run's exit code.
+    if (windowSystem_) {
+        const TWatchdog letGo(WindowSystemLetGoLimit, [code = exitCode_] { std::_Exit(code); });
+        windowSystem_.reset();
+    }
 }
 
 void TApplication::ChooseWindowSystem()
@@ -243,7 +258,8 @@ int TApplication::Run()
 {
     if (mainForm_)
         mainForm_->Show();
-    return QApplication::exec();
+    exitCode_ = QApplication::exec();
+    return exitCode_;
 }
 
 TForm* TApplication::MainForm() const

@@ -3,6 +3,7 @@
 #include "classlib/FileDescriptor.h"
 #include "classlib/StandardError.h"
 #include "classlib/SysUtils.h"
+#include "classlib/Watchdog.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -13,11 +14,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,46 +123,19 @@ bool QtReadsTheDisplay(std::string_view EventThread)
     return found;
 }
 
-// Ends the process with one line on the standard error stream unless it
-// is told in time that the display answered, or finds that it has: the
-// thread that opens the display cannot be woken from its wait.
-class TDisplayWatchdog {
-public:
-    TDisplayWatchdog(std::string Line, int Stream, std::string_view EventThread)
-        : eventThread_(EventThread), thread_([this, line = std::move(Line), Stream] { WaitForAnswer(line, Stream); })
-    {
-    }
-    ~TDisplayWatchdog() { Answered(); }
-    TDisplayWatchdog(const TDisplayWatchdog&) = delete;
-    TDisplayWatchdog& operator=(const TDisplayWatchdog&) = delete;
-
-    void Answered()
-    {
-        {
-            const std::lock_guard lock(lock_);
-            answered_ = true;
-        }
-        answer_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void WaitForAnswer(const std::string& Line, int Stream)
-    {
-        std::unique_lock lock(lock_);
-        if (answer_.wait_for(lock, DisplayAnswerLimit, [this] { return answered_; }) || QtReadsTheDisplay(eventThread_))
+// What ends the process when the display has not answered in time: one
+// line on the standard error stream, unless Qt turns out to read the
+// display after all. The thread that opens the display cannot be woken from
+// its wait.
+std::function<void()> EndUnansweredDisplay(std::string Line, int Stream, std::string_view EventThread)
+{
+    return [Line = std::move(Line), Stream, EventThread] {
+        if (QtReadsTheDisplay(EventThread))
             return;
         TLineWriter(Stream).WriteWaiting(Line);
         std::_Exit(1);
-    }
-
-    const std::string_view eventThread_;
-    std::mutex lock_;
-    std::condition_variable answer_;
-    bool answered_ = false;
-    std::thread thread_;
-};
+    };
+}
 
 // The watch on Qt while it opens the display of an X11 server or a Wayland
 // compositor. Qt falls back to its minimal platform instead of aborting,
@@ -178,11 +152,12 @@ public:
         : platform_(Platform),
           name_(std::move(Name)),
           needs_(std::move(Needs)),
-          watchdog_(EscapeControlCharacters(Title + ": "
-                        + MessageWithFullStop(needs_ + "\"" + name_ + "\" did not answer within "
-                            + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
-                  + "\n",
-              capture_.Original(), Platform.EventThread)
+          watchdog_(DisplayAnswerLimit,
+              EndUnansweredDisplay(EscapeControlCharacters(Title + ": "
+                                       + MessageWithFullStop(needs_ + "\"" + name_ + "\" did not answer within "
+                                           + std::to_string(DisplayAnswerLimit.count()) + " seconds"))
+                      + "\n",
+                  capture_.Original(), Platform.EventThread))
     {
         live_ = this;
         QLoggingCategory::setFilterRules(QString::fromLatin1(Platform.QuietRules));
@@ -232,7 +207,7 @@ private:
     // the application is made stays captured.
     void PlatformOpened()
     {
-        watchdog_.Answered();
+        watchdog_.Disarm();
         opened_ = QGuiApplication::platformName() == QLatin1String(platform_.Name);
         if (!opened_) {
             refusal_ = RefusalIn(capture_.Read());
@@ -282,7 +257,7 @@ private:
     std::string name_;
     std::string needs_;
     TStandardErrorCapture capture_;
-    TDisplayWatchdog watchdog_;
+    TWatchdog watchdog_;
     bool opened_ = false;
     std::string refusal_;
     QtMessageHandler previousHandler_ = nullptr;
